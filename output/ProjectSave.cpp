@@ -1,11 +1,13 @@
 #include "output/ProjectSave.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <utility>
+#include <vector>
 
 #include "util/FilePlatform.h"
-#include "util/FolderRepair.h"
 #include "util/ReplacementBatch.h"
 #include "util/ReplacingWriter.h"
 #include "util/FileUtils.h"
@@ -538,10 +540,30 @@ bool SaveToProject(COptions& record, CNavBar* bar, ProjectSaveContext& context, 
 }
 
 CString KeptFilesList(const std::vector<CString>& kept, std::size_t room) {
-  FileSystem::Repair files;
+  // Each folder once, in the order first named, with the names of its files.
+  std::vector<std::pair<CString, std::vector<CString>>> folders;
   for (CString file : kept) {
     file.Replace('/', '\\');
-    files.files.push_back(file);
+    const int slash = file.ReverseFind('\\');
+    const CString folder = slash < 0 ? CString() : file.Left(slash);
+    auto its = std::find_if(folders.begin(), folders.end(),
+                            [&](const auto& each) { return each.first.CompareNoCase(folder) == 0; });
+    if (its == folders.end()) its = folders.insert(folders.end(), {folder, {}});
+    its->second.push_back(file.Mid(slash + 1));
   }
-  return FileSystem::RepairFileList(files, room);
+  // As many names a folder as keep the list within room (never fewer than one), then how many more.
+  for (std::size_t most = kept.size();; --most) {
+    CString list;
+    for (const auto& folder : folders) {
+      list += (list.IsEmpty() ? CString() : CString("\n")) + folder.first + ":";
+      const std::size_t shown = std::min(folder.second.size(), std::max<std::size_t>(most, 1));
+      for (std::size_t i = 0; i < shown; ++i) list += (i == 0 ? CString(" ") : CString(", ")) + folder.second[i];
+      if (folder.second.size() > shown) {
+        CString more;
+        more.Format(" and %u more", static_cast<unsigned>(folder.second.size() - shown));
+        list += more;
+      }
+    }
+    if (most <= 1 || static_cast<std::size_t>(list.GetLength()) <= room) return list;
+  }
 }

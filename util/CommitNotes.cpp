@@ -1,36 +1,31 @@
 // The start-up notes, and the one remover of working files.
 //
-// While a commit runs, a note in a folder of the program's own names the folder of its journal,
-// so that the next start finds an interrupted commit wherever it was and repairs it before any
-// save; and while a save writes its new files, a working note names each working file it makes in
-// a folder (before it makes it), so that the next start clears what a save cut short before its
-// commit left there. A note is named by an identifier of its own ("<identifier>.txt" for a
-// commit's, ".work" for a writer's), so no two ever share a name; every line of it is signed
-// with this installation's key (SignedLine, the journals' own), the identifier its nonce; and its
-// writer holds it open and locked while it runs (as a commit holds its journal), so that a later
-// start tells a running writer's note from an ended one's by the lock alone, never by a process
-// id. A note that is not whole and signed so (copied from another installation, made by hand, of
-// the earlier form "<process>-<count>") clears nothing and is itself left where it is.
+// While a commit runs, a note in a folder of the program's own names its journal's folder, so the
+// next start finds an interrupted commit wherever it was and repairs it before any save; while a
+// save writes its new files, a working note names each working file it makes in a folder (before
+// making it), so the next start clears what a save cut short left there. A note is named by an
+// identifier of its own ("<identifier>.txt" a commit's, ".work" a writer's); every line is signed
+// with this installation's key (SignedLine), the identifier its nonce; its writer holds it open and
+// locked while it runs, so a later start tells a running writer's note from an ended one's by the
+// lock alone, never by a process id. A note not whole and signed so (another installation's, made
+// by hand, of the earlier form "<process>-<count>") clears nothing and is left where it is.
 //
 // Note lines (each "<index>\t<fields>\t<signature>"):
 //   0  Barwright note 1 <TAB> <kind: work | commit>
 //   1  folder <TAB> <the folder's identity> <TAB> <the folder's path>
 //   n  name <TAB> <a working file's name in that folder> <TAB> <size> <TAB> <sum>  ("-" "-": not
 //      known, a temporary whose write was cut short)
-// A writer names its temporary before it makes it ("-" "-"), and once it has written it whole
-// names it again with the size and sum of the bytes it was given: the later line is what the
-// note records of it. (Those records wait in this process, and go with the note's next line or
-// when the batch hands its files to the commit: no write of their own for each file. A file whose
-// bytes its writer kept for the commit to sum gets its record then, with the sum, in the same
-// write: every temporary of a batch is recorded before its commit makes a journal or moves a file.)
+// A writer names its temporary before making it ("-" "-"), and once it is whole names it again
+// with the size and sum of its bytes: the later line is the note's record. (Records wait in this
+// process, with no write of their own, for the note's next line or for the batch to hand its files
+// to the commit, which sums then the bytes writers kept: every temporary of a batch is recorded
+// before its commit makes a journal or moves a file.)
 //
-// What a note records of a working file is what the clear-up after a crash removes it on: a file
-// recorded whole only while it answers its size and sum; a temporary named without a record (its
-// writer was cut short as it wrote it) only while it is a plain file whose name carries an
-// identifier, last written no later than kWriterSpan after the note's own last line. Its writer
-// wrote its name there before it made it, and wrote into it for no longer than a writer takes; a
-// later write is another program's, made into a file it found after this one ended, and the file
-// stays (told as left as found).
+// The clear-up after a crash removes a working file on what its note records: one recorded whole
+// only while it answers its size and sum; one named without a record (its writer was cut short)
+// only while it is a plain file whose name carries an identifier, last written no later than
+// kWriterSpan after the note's last line: a later write is another program's, into a file it found
+// after this one ended, and the file stays (told as left as found).
 #include "util/FolderRepair.h"
 
 #include "util/FilePlatform.h"
@@ -129,18 +124,6 @@ struct NoteRead {
     std::vector<std::pair<CString, FileCheck>> names;  // names in folder
 };
 
-std::vector<std::string> Fields(const std::string& text) {
-    std::vector<std::string> fields;
-    std::size_t start = 0;
-    for (;;) {
-        const std::size_t tab = text.find('\t', start);
-        fields.push_back(text.substr(start, tab == std::string::npos ? std::string::npos : tab - start));
-        if (tab == std::string::npos)
-            return fields;
-        start = tab + 1;
-    }
-}
-
 bool PlainText(const std::string& text) {
     return !text.empty() && text.size() < 1024 &&
            std::none_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20; });
@@ -166,7 +149,7 @@ bool ReadNoteText(const std::string& id, const std::string& bytes, NoteRead& not
         std::string fields;
         if (!ReadSignedLine(id, line, index, fields) || index != expected)
             return expected >= 2;
-        const std::vector<std::string> f = Fields(fields);
+        const std::vector<std::string> f = TabFields(fields);
         if (index == 0) {
             if (f.size() != 2 || f[0] != kNoteHeader || (f[1] != "work" && f[1] != "commit"))
                 return false;
@@ -305,27 +288,6 @@ bool FormatNote(const CString& folder, const std::string& identity, bool commit,
         text += SignedLine(id, lines++, "name\t" + std::string(name.first.GetString()) + '\t' + RecordedCheck(name.second));
     // (No key to sign with: no line.)
     return !identity.empty() && static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) == lines;
-}
-
-// ---- The one remover ----
-
-bool ClearWorkingEntry(const CString& path, const FileCheck& recorded, const CString& to, const CString& base) {
-    const CString folder = base.IsEmpty() ? FolderOf(path) : base;
-    bool emptyFolder = false;
-    if (recorded.Known()) {
-        // (Read below its folder as the primitives reach it: through the folders a repair holds.)
-        if (!Answers(path, recorded))
-            return false;
-    } else {
-        // (An empty folder of such a name goes too.)
-        Status status;
-        if (!GetStatus(path, status) || status.link || LeadsElsewhere(path) || !CarriesWorkingId(NameOf(path)))
-            return false;
-        emptyFolder = status.folder;
-    }
-    if (!to.IsEmpty())
-        return MoveEntry(path, to, folder);  // (never over an entry that is there)
-    return emptyFolder ? RemoveFolder(path, folder) : RemoveFileItself(path, folder) == Removal::kRemoved;
 }
 
 std::vector<CString> ClearNotedNames(const CString& folder, const std::vector<std::pair<CString, FileCheck>>& names,

@@ -14,10 +14,9 @@
 namespace FileSystem {
 
 // The start-up note of a running commit whose journal lies in journalFolder, of that identity
-// (FolderIdentity), naming the working files there the commit makes outside its journal (names,
-// full paths: the journals' own temporaries), in note, held until LetGoOfWorkingNote; false
-// when notes are kept and this one could not be written (no key to sign it with among the
-// reasons).
+// (FolderIdentity), naming the working files it makes there outside its journal (names, full paths:
+// the journals' own temporaries), in note, held until LetGoOfWorkingNote; false when notes are kept
+// and this one could not be written (no key to sign it with, say).
 bool WriteCommitNote(const CString& journalFolder, const std::string& identity, const std::vector<CString>& names,
                      CString& note);
 // The working note of folder, where a writer of this process is about to make working files, in
@@ -30,16 +29,14 @@ bool WriteWorkingNote(const CString& folder, CString& note, const CString& first
 // has bytes, before the file is made; false when it could not.
 bool NoteWorkingName(const CString& note, const CString& path, const FileCheck& check = FileCheck());
 // Records in note the size and sum of the working file at path (named there before), written
-// whole: kept in this process until the note's next line, or WriteWorkingRecords, writes it (no
-// write of its own). One that cannot be kept leaves the file named without a record.
+// whole: kept in this process until the note's next line or WriteWorkingRecords writes it. One that
+// cannot be kept leaves the file named without a record.
 void RecordWorkingName(const CString& note, const CString& path, const FileCheck& check);
-// Writes the records kept for note (RecordWorkingName) to it, and those of the working files
-// written (their paths, with their sizes and sums) that lie in its folder, in one write; false
-// when it could not.
+// Writes the records kept for note (RecordWorkingName), and those of written that lie in its
+// folder, in one write; false when it could not.
 bool WriteWorkingRecords(const CString& note, const std::vector<std::pair<CString, FileCheck>>& written = {});
-// The writer is done with note: every working file it was written for is in place or removed
-// (remove: the note goes), or a crash is left for the repair (the note stays for the next start,
-// no longer held).
+// The writer is done with note: its working files are in place or removed (remove: the note goes),
+// or left for the repair (the note stays for the next start, no longer held).
 void LetGoOfWorkingNote(const CString& note, bool remove);
 // Names a working file of this run's own (a probe, a per-run file) in its folder's lone note
 // before it is made; false when it could not be noted.

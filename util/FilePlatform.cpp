@@ -3,6 +3,7 @@
 // the path helpers the layer's sources share.
 #include "util/FilePlatform.h"
 
+#include "util/FileLayerCommits.h"
 #include "util/FileLayerDisk.h"
 
 #include <cerrno>
@@ -379,6 +380,27 @@ CString NameOf(const CString& path) {
     // (A name holds no separator: nothing to turn.)
     const int slash = LastSeparator(path);
     return CString(path.GetString() + slash + 1, path.GetLength() - slash - 1);
+}
+
+// The one remover of working files (util/FileLayerCommits.h), on the record it is given.
+bool ClearWorkingEntry(const CString& path, const FileCheck& recorded, const CString& to, const CString& base) {
+    const CString folder = base.IsEmpty() ? FolderOf(path) : base;
+    bool emptyFolder = false;
+    if (recorded.Known()) {
+        // (Read below its folder as the primitives reach it: through the folders a repair holds.)
+        FileCheck found;
+        if (!CheckEntry(path, found, FolderOf(path)) || !(found == recorded))
+            return false;
+    } else {
+        // (An empty folder of such a name goes too.)
+        Status status;
+        if (!GetStatus(path, status) || status.link || LeadsElsewhere(path) || !CarriesWorkingId(NameOf(path)))
+            return false;
+        emptyFolder = status.folder;
+    }
+    if (!to.IsEmpty())
+        return MoveEntry(path, to, folder);  // (never over an entry that is there)
+    return emptyFolder ? RemoveFolder(path, folder) : RemoveFileItself(path, folder) == Removal::kRemoved;
 }
 
 }  // namespace FileSystem

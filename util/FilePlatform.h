@@ -43,20 +43,16 @@ struct Status {
 
 // The entry's status; false when it does not exist or cannot be read.
 bool GetStatus(const char* path, Status& status);
-// The primitives that change an entry never follow a link at the path's last component: a
-// delete removes a link itself, a move moves it, a write refuses it, a time or attribute change
-// refuses it or changes the link's own (and a link the platform shows as a plain file, as Wine
-// shows a Unix link to a file, is refused by all of them). Given a base folder, they also
-// refuse a path that does not lie below base or that reaches its entry through a link below
-// base (base and what lies above it are the caller's choice, such as a user's linked Documents
-// folder); errno is then ELOOP. Following a link is the caller's explicit choice: the folder it
-// names as base. The check and the act are one: base is opened once and each folder below it
-// is opened from the one above, never through a link, and the entry is acted on in the folder
-// so reached; a folder swapped for a link meanwhile is never followed (the call fails or acts
-// in the folder it checked). Below base, names are compared as the file system compares them
-// (exactly, where it tells case apart).
+// The primitives that change an entry never follow a link at the path's last component: a delete
+// removes the link itself, a move moves it, a write refuses it, a time or attribute change refuses
+// it or changes the link's own (a link the platform shows as a plain file, as Wine shows a Unix
+// link to a file, is refused by all). Given a base folder, they also refuse (errno ELOOP) a path
+// not below base or reached through a link below it; base and what is above it are the caller's
+// choice (a user's linked Documents folder, say). The check and the act are one: base is opened
+// once, each folder below it from the one above, never through a link, and the entry is acted on
+// in the folder so reached, so a folder swapped for a link meanwhile is never followed. Below
+// base, names compare as the file system compares them (exactly, where it tells case apart).
 bool SetModifiedTime(const char* path, std::time_t time, const char* base = nullptr);
-//
 // True when path lies below base and no folder between them is a link (a junction, a symbolic
 // link, or one the platform shows as a plain folder); a folder on the way that is not there
 // holds nothing to reach. path's own last component is not looked at.
@@ -91,12 +87,11 @@ Removal RecycleFileItself(const char* path);
 // fopen on the platform's form of the path; a mode that writes ("w", "a", "+") never opens a
 // link (null).
 std::FILE* OpenStream(const char* path, const char* mode, const char* base = nullptr);
-// A plain file opened to read ("rb") as itself, for a read whose bytes are taken for the
-// entry's own (a sum that decides what is done to it, a note of the program's): never what a
-// link at the path's last component leads to, a link the platform shows as a plain file among
-// them (null, errno ELOOP), nor a folder or anything else that is not a plain file (null). The
-// kind is asked of the open file itself, so no link swapped in after a look is read through.
-// Given a base, confined below it as the primitives that change an entry are.
+// A plain file opened to read ("rb") as itself, for bytes taken as the entry's own (a sum that
+// decides what is done to it, a note of the program's): never through a link at the last
+// component, one shown as a plain file among them (null, errno ELOOP), nor anything but a plain
+// file (null). The kind is asked of the open file, so no link swapped in after a look is read
+// through. Given a base, confined below it as the primitives are.
 std::FILE* OpenFileItself(const char* path, const char* base = nullptr);
 // A new file opened for writing ("wb"); null, with errno EEXIST, when an entry of that name is
 // already there (a link among them).
@@ -126,26 +121,23 @@ bool RemoveInstanceFile(const CString& path);
 CString GetLocalAppDataFolder();
 
 // Copies source over target with the platform's own copy, which writes into whatever a link at
-// target leads to. Only for a file whose place is the system's, not the user's (the outside
-// components in the system folder); every other copy goes through CopyWholeFile
-// (util/ReplacingWriter.h), which replaces a link itself. The system's error code stays for the
-// caller to read. Windows only: the host build has no system folder to copy into.
+// target leads to: only for a file whose place is the system's (the outside components in the
+// system folder); every other copy goes through CopyWholeFile (util/ReplacingWriter.h), which
+// replaces a link itself. The system's error code stays for the caller. Windows only.
 bool CopyFollowingLinks(const char* source, const char* target);
 
-// Replaces target by source (both in one folder) in one step: afterwards target is whole, old
-// or new, whatever happens to the machine; the new name lasts a power cut once the folder is
-// flushed (FlushFolderToDisk). A read-only target is kept and the call fails, as it does on
-// Windows. A link at target is replaced itself; one the platform shows as a plain file is kept
-// (false).
+// Replaces target by source (both in one folder) in one step: target is whole, old or new,
+// whatever happens to the machine; the new name lasts a power cut once the folder is flushed
+// (FlushFolderToDisk). A read-only target is kept and the call fails, as on Windows. A link at
+// target is replaced itself; one the platform shows as a plain file is kept (false).
 bool ReplaceEntry(const char* source, const char* target, const char* base = nullptr);
 
 // ---- The names of working files ----
 // Every working file this program makes beside a user's file (a temporary, a file set aside, a
-// probe, a journal, a copy's staging and asides) and every note it keeps carries an identifier of
-// its own: 80 bits from the system's random source, written as 16 characters of [0-9a-v]
-// (NewWorkingId). No other run, installation or user can have made that name; and nothing but a
-// journal or note this installation signed, naming it exactly, lets it be removed or renamed
-// (ClearWorkingEntry, util/FileLayerCommits.h).
+// probe, a journal, a copy's staging and asides) and every note carries an identifier of its own:
+// 80 random bits as 16 characters of [0-9a-v] (NewWorkingId), so no other run, installation or
+// user can have made that name; only a journal or note this installation signed, naming it
+// exactly, lets it be removed or renamed (ClearWorkingEntry, util/FileLayerCommits.h).
 constexpr int kWorkingIdLength = 16;
 std::string NewWorkingId();
 // 32 bits from that source, which the process opens once (for any thread).
@@ -156,10 +148,9 @@ const std::string& RunId();
 // backslash; made by the first write into it). No other run, nor anything of the user's, has that
 // name, so nothing of theirs is ever in it or cleared with it.
 CString RunFolder(const CString& parent);
-// Removes from a run folder the files this run put there (NoteRunFileWritten) that are still the
-// very files it wrote, each as itself (a link goes as a link); then, where removeFolder is set,
-// the folder once it is empty. Anything else in it stays. False when a file of the run's could
-// not be removed or the folder was to go and could not.
+// Removes from a run folder the files this run wrote there (NoteRunFileWritten) that are still as
+// written, each as itself; then, with removeFolder, the folder once empty. Anything else stays.
+// False when a file of the run's, or the folder that was to go, could not be removed.
 bool ClearRunFolder(const CString& folder, bool removeFolder);
 // Told by the writers of this layer of each file they put in place (its stamp as written): one
 // that lies in a run folder is noted for ClearRunFolder.
@@ -199,12 +190,11 @@ private:
 };
 
 // ---- Folders held while a piece of work runs ----
-// The folders a commit acts in, resolved once when it begins and held open until it ends: on a
-// thread that uses the hold (FolderHold::Use), every primitive given a base (above) whose path
-// runs through a held folder starts from it instead of looking the path up again, so a folder on
-// the way renamed, or swapped for a link, meanwhile is never gone through (the primitive acts in
-// the folder it held, or fails). A held folder's flush (FlushFolderToDisk) flushes the held
-// folder too. A path that spells a held folder in another case is not taken for it.
+// The folders a commit acts in, resolved when it begins and held open until it ends: on a thread
+// that uses the hold (FolderHold::Use), a primitive given a base whose path runs through a held
+// folder starts from it instead of looking the path up again, so a folder on the way renamed or
+// swapped for a link meanwhile is never gone through. A held folder's flush (FlushFolderToDisk)
+// flushes the held folder too. A path spelling a held folder in another case is not taken for it.
 class FolderHold {
 public:
     FolderHold() = default;
@@ -241,12 +231,11 @@ private:
 };
 
 // ---- Files of the program's own held open, and the program's own logs ----
-// A file of the program's own that it writes in place while it holds it (a cache), opened for
-// reading and writing ("r+b") and unshared where the platform can say so (Windows): no other
-// program, a second running copy among them, opens it meanwhile. create: the file is made anew
-// and empty, an entry of that name (a link among them) first removed itself; else the file must
-// be there. Never opens a link: null, with errno ELOOP, for one that cannot be removed as a link
-// (Wine's view of a Unix link to a file) or that is found at the open; EACCES when another
+// A file of the program's own that it writes in place while it holds it (a cache), opened "r+b"
+// and unshared where the platform can say so (Windows), so no other program (a second running
+// copy among them) opens it meanwhile. create: made anew and empty, an entry of that name (a link
+// among them) first removed itself; else the file must be there. Never opens a link: null, errno
+// ELOOP, for one that cannot be removed as a link or is found at the open; EACCES when another
 // program holds the file.
 std::FILE* OpenHeldFile(const char* path, bool create);
 // Appends text to a log of the program's own, made when missing; never through a link, and

@@ -1,9 +1,8 @@
-// A folder's identity: what tells the folder a path leads to from every other folder, on this
-// volume or another, and from one deleted and made again under the same name. A rename or a move
-// within its volume keeps it; a copy, a restore, a folder made anew where it was and the same
-// folder on another volume do not share it. The journals record it beside each folder's path, and
-// a journal whose folder's identity differs now is not that folder's: its commit is left as found
-// (at most a file it set aside goes back where its name is free: util/FolderRepair.h).
+// A folder's identity: what tells the folder a path leads to from every other folder, on any
+// volume, and from one deleted and made again under the same name; a rename or move within its
+// volume keeps it. The journals record it beside each folder's path; a journal whose folder's
+// identity differs now is not that folder's, and its commit is left as found (at most a file it
+// set aside goes back where its name is free: util/FolderRepair.h).
 //
 // Its parts, each in fixed width (so that no identity of one form ever equals one of another):
 // - on the host, the device, the inode and the folder's birth time (0 where the file system

@@ -18,20 +18,6 @@ namespace FileSystem {
 using repair::JournalRepair;
 using repair::Outcome;
 
-namespace {
-
-// The longest full path the system takes in every call the layer makes (Windows' limit).
-constexpr int kLongestPath = 260;
-
-CString PlainFolder(const CString& folderIn) {
-    CString folder = Backslashed(folderIn);
-    while (folder.GetLength() > 1 && folder[folder.GetLength() - 1] == '\\')
-        folder = folder.Left(folder.GetLength() - 1);
-    return folder;
-}
-
-}  // namespace
-
 std::vector<std::pair<CString, bool>> JournalsIn(const CString& folder, bool stale) {
     std::vector<std::pair<CString, bool>> journals;
     Finder finder;
@@ -50,6 +36,16 @@ std::vector<std::pair<CString, bool>> JournalsIn(const CString& folder, bool sta
 }
 
 namespace {
+
+// The longest full path the system takes in every call the layer makes (Windows' limit).
+constexpr int kLongestPath = 260;
+
+CString PlainFolder(const CString& folderIn) {
+    CString folder = Backslashed(folderIn);
+    while (folder.GetLength() > 1 && folder[folder.GetLength() - 1] == '\\')
+        folder = folder.Left(folder.GetLength() - 1);
+    return folder;
+}
 
 // Repairs the journals in folder (and, once, the other folders of the commits repaired there);
 // settled is set when no journal there is left, kept or busy; changed, when given, receives each
@@ -143,9 +139,7 @@ bool RecoverNotedFolder(const CString& folderIn, const std::vector<std::pair<CSt
     if (!RepairJournalsIn(folder, repairs, nullptr, settled))
         return false;
     // What the ended writer's crashed writes left there, once no journal speaks for the folder:
-    // the working files its note names, each as the note records it. Nothing else there moves;
-    // one that is not as recorded (changed since by another program) stays, and the user hears
-    // of it.
+    // the working files its note names, as it records them; one changed since stays, told.
     if (settled)
         ReportLeft(ClearNotedNames(folder, names, notedUntil), kLeftChanged, repairs);
     return true;

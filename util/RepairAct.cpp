@@ -56,35 +56,60 @@ bool JournalRepair::Act() {
 }
 
 // (A journal in another folder than its own, or not this installation's.) Its folder wholly as
-// it was before the commit where its files prove it can be (PlanWhollyOld), every file kept under
-// a name the journal records, below the journal's folder held; else nothing moves. Unless
-// newInPlaceGoes (a journal of this folder), only while no new file of the commit is in place: a
-// copy's journal never moves the files a user may have carried on with. Answers the
-// old files put back under their own names. Not where it was told of as left as found already
-// (at the start, from the commit's note, whose folder this is not any more): it stays as that
-// said, and is not told again.
-std::vector<CString> JournalRepair::PutBack(const Journal& journal, bool newInPlaceGoes) {
-    std::vector<CString> back;
+// it was before the commit where its files prove it can be (PlanWhollyOld); else nothing moves.
+// Unless newInPlaceGoes (a journal of this folder), only while no new file of the commit is in
+// place: a copy's journal never moves the files a user may have carried on with. Not where it was
+// told of as left as found already: it stays as that said. Answers whether an old file was put
+// back under its own name.
+bool JournalRepair::PutBack(const Journal& journal, bool newInPlaceGoes) {
     if (journal.entries.empty() || ToldLeft(m_path))
-        return back;
+        return false;
     FolderHold hold;
     hold.Hold(m_folder);
     const FolderHold::Use use(hold);
+    const auto aTarget = [&journal](const CString& path) {
+        return std::any_of(journal.entries.begin(), journal.entries.end(),
+                           [&](const JournalEntry& entry) { return SamePath(entry.target, path); });
+    };
     std::vector<RepairStep> steps;
-    if (!PlanWhollyOld(journal, steps) ||
-        (!newInPlaceGoes && std::any_of(steps.begin(), steps.end(), [&](const RepairStep& each) {
-             return std::any_of(journal.entries.begin(), journal.entries.end(),
-                                [&](const JournalEntry& entry) { return SamePath(entry.target, each.path); });
-         })))
-        return back;
+    if (!PlanWhollyOld(journal, steps) || !CheckSteps(steps) ||
+        (!newInPlaceGoes && std::any_of(steps.begin(), steps.end(), [&](const RepairStep& each) { return aTarget(each.path); })))
+        return false;
     std::vector<CString> moved;
     int step = 0;
     TakeSteps(steps, m_folder, step, &moved, m_changed);
-    for (const CString& path : moved)
-        if (std::any_of(journal.entries.begin(), journal.entries.end(),
-                        [&](const JournalEntry& entry) { return SamePath(entry.target, path); }))
-            back.push_back(path);
-    return back;
+    return std::any_of(moved.begin(), moved.end(), aTarget);
+}
+
+// (The journal's folder is not the one it was written in.) Its folder put back where it can
+// (PutBack); the journal stays, named with those of its commit a copy's would meet.
+Outcome JournalRepair::PutBackOnly(Repair& repair) {
+    const Journal& own = m_read.front().journal;
+    repair.acted = PutBack(own, false);
+    repair.read.push_back(ReadBack(m_folder, own.entries, own.what));
+    repair.left.push_back(m_path);
+    repair.why |= kLeftElsewhere;
+    NameOtherPartsLeft(own, m_path, repair.left);
+    return Keep(Outcome::kLeft);
+}
+
+// (A journal this installation cannot vouch for.) Its folder wholly back where it can, never once
+// the commit may have passed its mark. A file of which nothing reads as a record (a user's named
+// like one) is left, told with every other such file in one line.
+Outcome JournalRepair::PutBackUnverified(Repair& repair) {
+    const Journal& said = m_read.front().unverified;
+    if (said.entries.empty()) {
+        repair.recordsOnly = true;
+        repair.commit = "records not ours";
+        return Leave(repair, {m_path}, kLeftNotOurs);
+    }
+    repair.commit = "unverified " + said.nonce;
+    if (!ToldLeft(m_path)) {
+        if (!CommitPassedItsMark(m_path, said))
+            PutBack(said, true);
+        repair.read.push_back(ReadBack(m_folder, said.entries, said.what));
+    }
+    return Leave(repair, {m_path}, kLeftNotOurs);
 }
 
 // Left for a later try, or as found: the journals stay.
@@ -93,11 +118,10 @@ Outcome JournalRepair::Keep(Outcome outcome) {
     return outcome;
 }
 
-// (The first journal, kept for the commit's other folders.) Its own folder went the commit's way:
-// its last line says which, so that their repairs, which may find its files as no step of the
-// commit leaves them (put back, a file the save only added is gone), read them by it. Written
-// once, on a line of its own after a torn one; without it (not written, or lost to a power cut
-// before the flush) those folders are left as found, told.
+// (The first journal, kept for the commit's other folders.) Its last line says which way its own
+// folder went, so that their repairs, which may find its files as no step of the commit leaves
+// them, read them by it. Without it (not written, or lost to a power cut) those folders are left
+// as found, told.
 void JournalRepair::RecordKeptWay() {
     const ReadJournal& own = m_read.front();
     if (!own.held || own.unread || own.journal.kept != KeptWay::kNone)
@@ -109,9 +133,8 @@ void JournalRepair::RecordKeptWay() {
 
 // The first journal of a commit goes last: while it is there, the others' fate is its. A
 // finished commit keeps it (keepFirst) while a folder of it is out of reach, so that folder,
-// found later, is finished too, not undone.
-// Each folder by its own journal (m_alone): only this one goes, and not while it is the first
-// and another folder's journal waits for its mark.
+// found later, is finished too, not undone. Each folder by its own journal (m_alone): only this
+// one goes, and not while it is the first and another folder's journal waits for its mark.
 void JournalRepair::Release(bool removeAll, bool keepFirst) {
     const bool firstWaits = m_alone && SamePath(m_path, m_first) && OthersRead();
     for (int pass = 0; pass < 2; ++pass)

@@ -93,6 +93,25 @@ Told WhatTheFilesTell(const JournalEntry& entry) {
 
 namespace repair {
 
+// 4. Every step planned takes a file the commit recorded, to a free name (else one changed or was
+// taken since: nothing moves); with nothing to move, the files stand as the commit's way says
+// (else the journal was restored alone, or its files changed since: nothing is done on its word).
+bool JournalRepair::CheckPlan() {
+    bool anyStep = false;
+    for (const std::vector<RepairStep>& steps : m_steps) {
+        if (!CheckSteps(steps)) {
+            m_refused = kLeftChanged;
+            return false;
+        }
+        anyStep |= !steps.empty();
+    }
+    if (!anyStep && !FilesAgree(m_finished)) {
+        m_refused = kLeftUnsettled;
+        return false;
+    }
+    return true;
+}
+
 // Every file that tells of the commit's way stands as that way leaves it: finished, each
 // new file in its place (none removed by the save there); else each old one.
 bool JournalRepair::FilesAgree(bool finished) const {

@@ -55,6 +55,48 @@ bool ChangedSince(const JournalEntry& entry) {
         return false;
     return !Answers(entry.target, entry.old) && !Answers(entry.target, entry.fresh);
 }
+// Whether the file at path is a journal of the commit of nonce cut short as it was written: every
+// whole line in it a line of that commit's signed under this installation's key, in order (at
+// least one, or none in an empty file); check receives the size and sum of the bytes so read.
+bool CutShortJournalOf(const CString& path, const std::string& nonce, FileCheck& check) {
+    std::string bytes;
+    if (!JournalBytesAt(path, bytes) || bytes.size() > kMaxJournalBytes)
+        return false;
+    // (A journal holds its lines twice: the second copy numbers them from 0 again.)
+    std::size_t lines = 0, expected = 0;
+    bool second = false;
+    for (std::size_t at = 0, end; (end = bytes.find('\n', at)) != std::string::npos; at = end + 1, ++lines) {
+        std::size_t index = 0;
+        std::string fields;
+        if (!ReadSignedLine(nonce, bytes.substr(at, end - at), index, fields))
+            return false;
+        if (index == 0 && expected > 0 && !second)
+            second = true;
+        else if (index != expected)
+            return false;
+        expected = index + 1;
+    }
+    check = FileCheck();
+    check.size = static_cast<std::int64_t>(bytes.size());
+    check.sum = ContentSum(bytes.data(), bytes.size());
+    // (Killed before its first line was whole: an empty one holds nothing of anyone's.)
+    return lines > 0 || bytes.empty();
+}
+
+// (A journal whose folder's files stand as no step of its commit leaves them.) Why nothing moves:
+// a file of the save that another program changed since, where there is one (the user can act on
+// that), else files that do not tell how far the save got.
+unsigned WhyNotItsFolder(const Journal& journal) {
+    // (A working file of the save, its temporary or its old file set aside, changed since counts
+    // as much as a file at its name.)
+    const auto changed = [](const JournalEntry& entry) {
+        const auto differs = [](const CString& path, const FileCheck& check) {
+            return !path.IsEmpty() && check.Known() && Exists(path) && !Answers(path, check);
+        };
+        return ChangedSince(entry) || differs(entry.temporary, entry.fresh) || differs(entry.aside, entry.old);
+    };
+    return std::any_of(journal.entries.begin(), journal.entries.end(), changed) ? kLeftChanged : kLeftUnsettled;
+}
 }  // namespace
 
 bool ReadJournalAt(const CString& folder, const CString& path, Journal& journal) {
@@ -118,7 +160,7 @@ bool PlanWhollyOld(const Journal& journal, std::vector<RepairStep>& steps) {
         }
         steps.push_back({entry.aside, entry.target, entry.old});
     }
-    return CheckSteps(steps);
+    return true;
 }
 
 bool CommitPassedItsMark(const CString& path, const Journal& journal) {
@@ -156,19 +198,20 @@ Outcome JournalRepair::Run(Repair& repair, std::vector<CString>& others) {
     // 2. What it checks and moves is below the folders held, never through one swapped for a
     // link meanwhile.
     if (!ThisCommits(repair, outcome))
-        return outcome;
+        return Refused(repair, outcome);
     FolderHold hold;
     if (!HoldFolders(hold))
         return Leave(repair, {m_path}, kLeftThroughLink);
     const FolderHold::Use use(hold);
     // 3, 4.
-    if (!PlanSteps(repair, outcome))
-        return outcome;
+    if (!PlanSteps(repair, outcome) || !CheckPlan())
+        return Refused(repair, outcome);
     // 5, 6.
     if (!Act())
         return Keep(Outcome::kKept);
     // 8 (what the box will say, from the files as they are now), then 7.
     const bool keepFirst = Tell(repair, others);
+    ReadEveryFolder(repair);
     if (m_keptForParts)
         RecordKeptWay();
     Release(true, keepFirst);
@@ -199,12 +242,10 @@ bool JournalRepair::Hold(const CString& journalPath, const CString& journalFolde
     return parsed;
 }
 
-// The other journals of the commit: each looked for where the commit wrote it and, when
-// this journal's folder moved since, where it lies from here as it lay from there; either
-// way only in a folder of the identity it recorded (a user's link on the way is the user's
-// own, a copy is another folder), and only with the commit's nonce, its own recorded path and
-// the same parts. One found nowhere is named (m_unreached); without the first, the folders
-// here go by their own files.
+// The other journals of the commit: each looked for where the commit wrote it and, when this
+// journal's folder moved, where it lies from here as it lay from there; only in a folder of the
+// identity it recorded, and only with the commit's nonce, its own recorded path and the same
+// parts. One found nowhere is named (m_unreached).
 bool JournalRepair::HoldOtherParts(Repair& repair, Outcome& failure) {
     failure = Outcome::kKept;
     const Journal own = m_read.front().journal;
@@ -275,7 +316,7 @@ bool JournalRepair::HoldOtherParts(Repair& repair, Outcome& failure) {
             // own, where the journal was carried without the files as the commit left them, is
             // not the commit's: nothing of the commit moves, here or there.
             if (!StandsForItsFolder(its)) {
-                failure = LeaveChanged(repair, kLeftUnsettled);
+                m_refused = WhyNotItsFolder(its);
                 return false;
             }
             reached = true;
@@ -317,12 +358,10 @@ bool JournalRepair::ThisCommits(Repair& repair, Outcome& outcome) {
         return false;
     }
     // Where the system keeps no time for the folder, a folder made again where it was, or a second
-    // volume's, reads like it: a journal carried there alone (or with only its working files) is
-    // told apart by the folder's files, of which none stands at its name and some cannot be
-    // where any step of the commit would leave them. Nothing moves on its word, here or in the
-    // commit's other folders.
+    // volume's, reads like it: a journal carried there alone is told apart by the folder's files,
+    // which stand as no step of the commit leaves them. Nothing moves on its word.
     if (!StandsForItsFolder(own)) {
-        outcome = LeaveChanged(repair, kLeftUnsettled);
+        m_refused = WhyNotItsFolder(own);
         return false;
     }
     m_moved = !SamePath(own.self, m_path);
@@ -333,10 +372,8 @@ bool JournalRepair::ThisCommits(Repair& repair, Outcome& outcome) {
     m_alone = !own.parts.empty() &&
               (!IdentityProven(own.identity) || std::any_of(own.partIdentities.begin(), own.partIdentities.end(),
                           [&](const std::string& identity) { return !IdentityProven(identity); }));
-    if (!HoldOtherParts(repair, outcome)) {
-        outcome = Keep(outcome);
+    if (!HoldOtherParts(repair, outcome))
         return false;
-    }
     if (!NamesStayBelowTheirFolders()) {
         outcome = Leave(repair, {m_path}, kLeftThroughLink);
         return false;
@@ -344,33 +381,59 @@ bool JournalRepair::ThisCommits(Repair& repair, Outcome& outcome) {
     return true;
 }
 
-// Whether the journal's folder holds its files as some step of the commit leaves them: a file of
-// the save at its name, or else, for each file, where the commit had it just before putting it in
-// place (its new version staged, its old one set aside; a file the commit removes, set aside or
-// gone). A folder with none of the save's files
-// at their names and one that none of those steps explains is not the commit's.
+// Whether the journal's folder holds every file of the commit, by its recorded size and sum, as
+// one step of the commit leaves them all. Its steps: the new files staged; the old ones set aside,
+// the new ones put in place, and after the mark the old ones removed, each one by one. An entry's
+// files stand at a stage (0 staged, 1 set aside, 2 in place, 3 its old file gone); a step leaves
+// those before a point at the later stage, the rest at the earlier one. Any other state is no
+// step's: the folder may be another that reads alike, and nothing moves on the journal's word.
 bool JournalRepair::FilesStandAsItLeftThem(const Journal& journal) {
-    bool anyAtItsName = false, allExplained = true;
+    const auto absent = [](const CString& path) { return path.IsEmpty() || (!Exists(path) && !IsLinkEntry(path)); };
+    const auto holds = [](const CString& path, const FileCheck& check) { return !path.IsEmpty() && Answers(path, check); };
+    // Which stages each entry's files match (bit n: stage n).
+    std::vector<unsigned> matches;
     for (const JournalEntry& entry : journal.entries) {
-        if (Exists(entry.target)) {
-            anyAtItsName = true;
-            continue;
-        }
-        const bool aside = !entry.aside.IsEmpty() && Exists(entry.aside);
-        const bool staged = !entry.temporary.IsEmpty() && Exists(entry.temporary);
-        // (Removed by the save, set aside or gone; else its new version waits under its working
-        // name, and the old one, where there was one, is set aside.)
-        if (!entry.temporary.IsEmpty() && !(staged && (aside || entry.aside.IsEmpty())))
-            allExplained = false;
+        const bool hasTemp = !entry.temporary.IsEmpty(), hasAside = !entry.aside.IsEmpty();
+        const bool tempFresh = hasTemp && holds(entry.temporary, entry.fresh), tempGone = absent(entry.temporary);
+        const bool asideOld = hasAside && holds(entry.aside, entry.old), asideGone = absent(entry.aside);
+        const bool targetGone = absent(entry.target);
+        const bool targetOld = hasAside && holds(entry.target, entry.old);
+        const bool targetNew = hasTemp ? holds(entry.target, entry.fresh) : targetGone;
+        unsigned stages = 0;
+        if ((hasTemp ? tempFresh : tempGone) && (hasAside ? targetOld : targetGone) && asideGone)
+            stages |= 1u << 0;
+        if ((hasTemp ? tempFresh : tempGone) && targetGone && (hasAside ? asideOld : asideGone))
+            stages |= 1u << 1;
+        if (tempGone && targetNew && (hasAside ? asideOld : asideGone))
+            stages |= 1u << 2;
+        if (tempGone && targetNew && asideGone)
+            stages |= 1u << 3;
+        matches.push_back(stages);
     }
-    return anyAtItsName || allExplained;
+    // Each step: the entries before point at the stage after, the rest at the one before (an
+    // entry the step does not concern at the stage that stands for it through the whole phase).
+    const std::size_t n = journal.entries.size();
+    for (int phase = 0; phase < 3; ++phase)
+        for (std::size_t point = 0; point <= n; ++point) {
+            bool all = true;
+            for (std::size_t i = 0; i < n && all; ++i) {
+                const JournalEntry& entry = journal.entries[i];
+                const bool concerned = phase == 1 ? !entry.temporary.IsEmpty() : !entry.aside.IsEmpty();
+                const int before = phase == 0 ? 0 : phase == 1 ? (entry.aside.IsEmpty() ? 0 : 1) : 2;
+                const int stage = concerned && i < point ? (phase == 0 ? 1 : phase == 1 ? 2 : 3)
+                                  : concerned || phase != 1 ? before
+                                                            : 2;  // (a file the save removes: set aside, so in place)
+                all = (matches[i] >> stage) & 1u;
+            }
+            if (all)
+                return true;
+        }
+    return false;
 }
 
-// (A first journal a repair kept for the commit's other folders, its way recorded.) Every file
-// stands as that way left it, and answers what the commit recorded of it: put back, no working
-// file is left, and each place holds its old file (or, where there was none, nothing); completed,
-// none is left either, and each place holds its new file (or its old one, the new one gone before
-// the commit was finished; or nothing, the save removing it).
+// (A first journal a repair kept for the commit's other folders, its way recorded.) No working
+// file is left, and each place holds what that way leaves there: put back, its old file (or
+// nothing); completed, its new file (or its old one, the new one gone before; or nothing).
 bool JournalRepair::FilesStandAsKept(const Journal& journal) {
     const auto there = [](const CString& path) { return !path.IsEmpty() && Exists(path); };
     for (const JournalEntry& entry : journal.entries) {
@@ -394,10 +457,9 @@ bool JournalRepair::StandsForItsFolder(const Journal& journal) {
     return journal.kept != KeptWay::kNone ? FilesStandAsKept(journal) : FilesStandAsItLeftThem(journal);
 }
 
-// Every file a journal names lies in its folder, no link on the way, and none is a link
-// the platform shows as a plain file (which no move or removal could take as itself): the
-// primitives would refuse each such step, and a commit half put right is no better. So
-// nothing moves unless every step can be taken.
+// Every file a journal names lies in its folder, no link on the way, and none is a link the
+// platform shows as a plain file: the primitives would refuse each such step, and a commit half
+// put right is no better than none.
 bool JournalRepair::NamesStayBelowTheirFolders() const {
     for (const ReadJournal& journal : m_read) {
         const CString journalFolder = FolderOf(journal.path);
@@ -441,10 +503,8 @@ bool JournalRepair::FirstMarked() const {
     return false;
 }
 
-// (Without a mark that counts: the first journal out of reach, or its mark damaged.) An old
-// file that the commit set aside is gone while the new one is in its place (or, for a file the
-// commit removed, nothing is): the commit had got past its mark, as the old files go only
-// after it.
+// (Without a mark that counts.) An old file the commit set aside is gone while the new one is in
+// its place (or nothing, for a file it removed): the old files go only after the mark.
 bool JournalRepair::PastTheMark() const {
     for (const ReadJournal& journal : m_read)
         for (const JournalEntry& entry : journal.journal.entries) {
@@ -489,11 +549,10 @@ bool JournalRepair::PartPutBack() const {
 }
 
 // (Every journal of the commit read and its folders held.) A record lost in both copies: what
-// the commit did is not all known, so nothing of it moves, and the user hears of it. (A part
-// whose journal does not read at all is left as found, named, its folder untouched; the others
-// go the commit's way.) Else the way: forward when the first journal's mark says so (unless a
-// folder of the commit was put back meanwhile), or when an old file is gone already (they go
-// only after the mark); else back. Then its steps, each journal's checked before the next.
+// the commit did is not all known, so nothing of it moves. (A part whose journal does not read is
+// left as found, named; the others go the commit's way.) Else the way: forward when the first
+// journal's mark says so (unless a folder of the commit was put back meanwhile), or when an old
+// file is gone already (they go only after the mark); else back. Then its steps.
 bool JournalRepair::PlanSteps(Repair& repair, Outcome& outcome) {
     bool incomplete = false;
     for (const ReadJournal& journal : m_read) {
@@ -509,82 +568,49 @@ bool JournalRepair::PlanSteps(Repair& repair, Outcome& outcome) {
         return false;
     }
     if (m_alone && m_first.IsEmpty() && !PastTheMark()) {
-        // (A part whose first journal, which carries the mark, is not where the commit wrote it,
-        // or not there at all.) Where no folder keeps its time, what stands there may be another
-        // folder, and this folder's own files do not tell how far the commit got: turned back, it
-        // could be the half of a commit past its mark. Nothing moves; the user hears where its
-        // files are, and where the first journal was expected (each journal named once).
+        // (A part whose first journal, which carries the mark, is not where the commit wrote it.)
+        // What stands there may be another folder, and this folder's own files do not tell how far
+        // the commit got: turned back, it could be the half of a commit past its mark. Nothing
+        // moves; the user hears where its files are, and where the first journal was expected.
         repair.left.clear();
-        outcome = LeaveChanged(repair, kLeftUnsettled);
         repair.unreached = m_unreached;
+        m_refused = kLeftUnsettled;
         return false;
     }
     if (m_alone && FirstMarked() && PartPutBack()) {
         // A folder without a journal of its own, which may be another folder standing where the
         // commit's was, says the commit was put back there: its word does not turn this folder's
-        // way, nor does the mark decide that folder. Nothing moves, and the user hears where the
-        // files of each folder are.
-        const std::vector<CString> gone = StateOfPartsGone();
-        outcome = LeaveChanged(repair, kLeftUnsettled);
-        repair.state.insert(repair.state.end(), gone.begin(), gone.end());
+        // way, nor does the mark decide that folder. Nothing moves.
+        m_refused = kLeftUnsettled;
         return false;
     }
     m_finished = FirstMarked() ? !PartPutBack() : PastTheMark();
-    // Where each folder goes by its own journal, a file of the save that another program changed
-    // since (it answers neither version the commit recorded of it), in any folder of the commit:
-    // no step may take it, but neither way leaves its folder as the other folders' repairs will
-    // find it (a folder put back holds its old files), so nothing of the commit moves, here or by
-    // another folder's repair, and the user hears of the change. A repair of the whole commit at
-    // once puts back around it.
+    // Where each folder goes by its own journal, a file of the save another program changed since,
+    // in any folder of the commit: no step may take it, but neither way leaves its folder as the
+    // other folders' repairs will find it, so nothing of the commit moves. (A repair of the whole
+    // commit at once puts back around it.)
     if (m_alone && std::any_of(m_read.begin(), m_read.end(), [](const ReadJournal& journal) {
             return std::any_of(journal.journal.entries.begin(), journal.journal.entries.end(), ChangedSince);
         })) {
-        outcome = LeaveChanged(repair, kLeftChanged);
+        m_refused = kLeftChanged;
         return false;
     }
     m_steps.assign(m_read.size(), std::vector<RepairStep>());
-    bool anyStep = false;
-    for (std::size_t k = 0; k < m_read.size(); ++k) {
+    for (std::size_t k = 0; k < m_read.size(); ++k)
         PlanEntries(m_read[k].journal.entries, m_finished, m_steps[k]);
-        if (!CheckSteps(m_steps[k])) {
-            // A file of the save changed or was taken since (or one stands where an old file
-            // must come back): nothing of it moves, and the user hears where the bytes of each
-            // are, and what to do.
-            outcome = LeaveChanged(repair, kLeftChanged);
-            return false;
-        }
-        anyStep |= !m_steps[k].empty();
-    }
-    // Nothing to move, and the files do not stand as the commit's way says (a journal restored
-    // alone, or its files changed since): what the journal says is not what the folder holds, so
-    // nothing is done on its word, nor is it removed.
-    if (!anyStep && !FilesAgree(m_finished)) {
-        outcome = LeaveChanged(repair, kLeftUnsettled);
-        return false;
-    }
     // What the commit staged in a folder whose journal was never made (or is gone), as the first
     // journal records it.
     m_staged = PlanStagedInPartsGone();
     if (m_alone && !m_staged.empty()) {
-        // (Each folder by its own journal: those folders have none.) Left as they are, and the
-        // user hears where their files are; all but a part that lies in this journal's own folder
-        // (two journals of the commit side by side), which this repair puts right with the rest of
-        // that folder: its staged files that answer their records, and its journal cut short.
+        // (Each folder by its own journal: those folders have none.) Left as they are, all but a
+        // part in this journal's own folder (two journals of the commit side by side), which this
+        // repair puts right with the rest of that folder.
         const CString here = FolderOf(m_read.front().path);
         const auto elsewhere = std::remove_if(m_staged.begin(), m_staged.end(), [&](const auto& part) {
             return !SamePath(part.first, here);
         });
-        if (elsewhere != m_staged.end()) {
-            const std::vector<CString> gone = StateOfPartsGone(here);
-            repair.state.insert(repair.state.end(), gone.begin(), gone.end());
-        }
         m_staged.erase(elsewhere, m_staged.end());
     }
-    m_before.assign(m_read.size(), std::vector<bool>());
-    for (std::size_t k = 0; k < m_read.size(); ++k)
-        for (const JournalEntry& entry : m_read[k].journal.entries)
-            m_before[k].push_back(Exists(entry.target) || (m_finished && !entry.aside.IsEmpty() &&
-                                                           (entry.temporary.IsEmpty() || Exists(entry.aside))));
     // (The other parts' journals go before any old file of the first folder: one of those gone,
     // no part waits for the first journal any more.)
     m_partsReleased = FirstFolderPastItsParts();
@@ -600,21 +626,23 @@ std::vector<std::pair<CString, std::vector<RepairStep>>> JournalRepair::PlanStag
         std::vector<RepairStep> steps;
         for (const JournalEntry& entry : PartEntries(gone))
             if (!entry.temporary.IsEmpty() && Exists(entry.temporary) && Answers(entry.temporary, entry.fresh))
-                steps.push_back({entry.temporary, CString()});
-        // A journal of the part cut short as it was made: its own temporary, by the name the
-        // commit gave the journal, of the commit's process.
+                steps.push_back({entry.temporary, CString(), entry.fresh});
+        // A journal of the part cut short as it was made: a temporary of the journal's name whose
+        // every whole line is this commit's, signed under this installation's key.
         const CString journal = InFolder(FolderOf(own.parts[gone.first]), gone.second, own.parts[gone.first]);
         unsigned long writer = 0, process = 0;
         int base = 0;
         Finder finder;
         CString name;
         Status status;
+        FileCheck check;
         if (!journal.IsEmpty() && ParseSiblingName(NameOf(journal), ".~jnl", writer, base))
             for (bool more = finder.First(journal + ".~tmp*", name, status, Finder::Detail::kKind); more;
                  more = finder.Next(name, status))
                 if (!status.folder && !status.link && ParseSiblingName(name, ".~tmp", process, base) &&
-                    process == writer && SamePath(gone.second + "\\" + name.Left(base), journal))
-                    steps.push_back({gone.second + "\\" + name, CString()});
+                    process == writer && SamePath(gone.second + "\\" + name.Left(base), journal) &&
+                    CutShortJournalOf(gone.second + "\\" + name, own.nonce, check))
+                    steps.push_back({gone.second + "\\" + name, CString(), check});
         if (!steps.empty())
             staged.emplace_back(gone.second, steps);
     }

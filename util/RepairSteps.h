@@ -1,41 +1,31 @@
 // The repair of one interrupted commit (a journal found in a folder, with the journals of the
-// same commit in its other folders), as the commit runs: plan, check, act, tell, each phase in a
-// source of its own (JournalRepair::Run, in the plan's, takes them in order). Its steps:
+// same commit in its other folders), in phases, each in a source of its own (JournalRepair::Run
+// takes them in order):
 //
 //   plan  (RepairPlan.cpp)    1. the journal held and read, and the commit's others where it
 //                                wrote them (or where they lie now that its folder moved);
 //                             2. each is this installation's (else at most its folder goes
 //                                wholly back, PlanWhollyOld) and this commit's: written in this
-//                                folder (its identity; a copy or a restore is not) under this
-//                                name (its recorded self), its files below its folder, no link
-//                                on the way, each folder held from here on;
-//                             3. the way: forward when the first journal's mark says so, or when
-//                                files that tell say the commit was past it; else back; and the
-//                                steps that go that way;
-//   check (RepairCheck.cpp)   4. every file a step takes answers the size and sum the commit
-//                                recorded, no running program uses it, and the name it goes to
-//                                is free: else nothing moves;
+//                                folder under this name, its files below it, no link on the
+//                                way, each folder held from here on;
+//                             3. the way: forward when the first journal's mark, or files that
+//                                tell, say the commit was past it; else back; and its steps;
+//   check (RepairCheck.cpp)   4. every file a step takes answers what the commit recorded, and
+//                                the name it goes to is free: else nothing moves;
 //   act   (RepairAct.cpp)     5. the steps, below the held folders;
-//                             6. each folder flushed after its steps, before the journal that
-//                                speaks for them goes;
-//                             7. the journals removed, the first journal of a commit after the
-//                                others (while it is there, the others' fate is its);
-//   tell  (RepairTell.cpp)    8. the box: what was done, or left and why, once (kept in the
-//                                left-as-found note, and by the program until a start that
-//                                shows its window).
+//                             6. each folder flushed after its steps;
+//                             7. the journals removed, the commit's first one last (while it is
+//                                there, the others' fate is its);
+//   tell  (RepairTell.cpp)    8. each folder read back (ReadBack), and the box from that alone.
 //
 // Where a folder of the commit keeps no time of its own (IdentityProven), each folder goes by its
-// own journal: a repair reads the others, moves files in its own folder alone, and keeps the first
-// journal while another folder's waits for its mark, its last line saying which way its own folder
-// went (its files, which may stand as no step of the commit leaves them, are then read by that
-// line: JournalKeptWay). A folder whose first journal is not where the
-// commit wrote it, and whose own files do not show the commit past its mark, moves nothing: it is
-// left as found, told.
+// own journal: a repair moves files in its own folder alone, and keeps the first journal while
+// another folder's waits for its mark, its last line saying which way its folder went
+// (JournalKeptWay). A folder whose first journal is not where the commit wrote it, and whose own
+// files do not show the commit past its mark, moves nothing: it is left as found, told.
 //
-// What reaches the disk when: nothing of a commit moves before every check holds; its renames
-// and removals are on the disk (6) before a journal that speaks for them goes (7), so a power
-// cut leaves either the journal or the folder put right. FolderRepair.cpp visits the folders
-// and runs the repair of each journal there.
+// Renames and removals are on the disk (6) before the journal that speaks for them goes (7), so
+// a power cut leaves either the journal or the folder put right.
 #pragma once
 
 #include <cstdint>
@@ -54,10 +44,8 @@ namespace FileSystem {
 struct RepairedName;  // (util/FileLayerCommits.h)
 
 // ---- check (RepairCheck.cpp) ----
-// Whether the file at path is the one the commit recorded (its size and sum, both recorded and
-// both the same now, read from its held folder, or from base as the primitives reach it). (No
-// running program uses it: its commit's journal, which a running commit holds, is held by the
-// repair.)
+// Whether the file at path is the one the commit recorded (its size and sum), read below its
+// held folder, or below base.
 bool Answers(const CString& path, const FileCheck& recorded, const CString& base = CString());
 // Whether path is a link itself, or one the platform shows as a plain entry.
 bool IsLinkEntry(const CString& path);
@@ -74,9 +62,7 @@ struct RepairStep {
 };
 
 // Whether every file a step takes answers to what the commit recorded, and the name it goes to is
-// free (or freed by an earlier step, which takes what stands there). False where a step would
-// take a file the commit did not record (changed or taken since, or not this commit's), or put
-// one where another file stands now: no step is taken.
+// free (or freed by an earlier step).
 bool CheckSteps(const std::vector<RepairStep>& steps);
 // Whether an entry's files tell that its new file took its place (placed) or did not (kept
 // old): neither for an entry whose new and old bytes are the same, or whose file changed since.
@@ -90,9 +76,7 @@ void PlanEntries(const std::vector<JournalEntry>& entries, bool finished, std::v
 // (A journal in a folder that is not the one it was written in, or one this installation cannot
 // vouch for.) The steps that leave its folder wholly as it was before the commit: each new file
 // in place back at its working name (kept, never removed), each old one set aside back at its
-// own. True only where every file the journal names stands as a commit before its mark leaves it
-// and answers what was recorded of it, and every name a step goes to is free (CheckSteps); else
-// nothing is planned, and nothing moves.
+// own. True only where every file the journal names stands as a commit before its mark leaves it.
 bool PlanWhollyOld(const Journal& journal, std::vector<RepairStep>& steps);
 // (A journal this installation cannot vouch for, read from path.) Whether its commit may have
 // passed its mark: its own mark, a record lost, or, for a part of a commit across folders, its
@@ -113,20 +97,17 @@ bool TakeSteps(const std::vector<RepairStep>& steps, const CString& folder, int&
                std::vector<CString>* moved = nullptr, std::vector<RepairedName>* changed = nullptr);
 
 // ---- tell (RepairTell.cpp) ----
-// The lines that tell where the files of a commit that could not be put right are: for each
-// folder, which files hold the new version, which the earlier one, which changed since, and
-// where the bytes of each file still set aside or staged are; in the words of what the commit
-// was (Journal::what: empty for a save).
-std::vector<CString> StateOfFiles(const std::vector<std::pair<CString, std::vector<JournalEntry>>>& parts,
-                                  const std::string& what = std::string());
+// Reads what folder holds of a commit's entries: which version each file is (by its size and
+// sum), and where the bytes of the other version still are; in the words of what the commit was.
+FolderRead ReadBack(const CString& folder, const std::vector<JournalEntry>& entries,
+                    const std::string& what = std::string());
 // Reports paths (where there are any) as left as found for why (LeftWhy bits), into repairs.
 void ReportLeft(const std::vector<CString>& paths, unsigned why, std::vector<Repair>& repairs);
 // Whether path was told of before as left as found (kept in the note, LeftAsFoundNote): what was
 // told so stays as it was told, and is not told again.
 bool ToldLeft(const CString& path);
-// While one lives (the outermost, of nested ones), the repairs reported into repairs are kept
-// untold; at its end those of one commit put right folder by folder, each by its own journal, are
-// told as one, and the rest each as it was.
+// While one lives (the outermost), repairs reported are kept untold; at its end those of one
+// commit put right folder by folder are told as one, the rest each as it was.
 class TellTogether {
 public:
     explicit TellTogether(std::vector<Repair>& repairs);
@@ -144,8 +125,7 @@ private:
 // stale: only those that no running program's commit holds.
 std::vector<std::pair<CString, bool>> JournalsIn(const CString& folder, bool stale);
 // (The folder a start-up note of this installation names, its writer ended.) Repairs its
-// journals; once none is left there, clears the working files the note names (names, as the note
-// records them; notedUntil, when the note's writer wrote its last line: see ClearNotedNames).
+// journals; once none is left there, clears the working files the note names (ClearNotedNames).
 // False when a journal there is left for a later try.
 bool RecoverNotedFolder(const CString& folder, const std::vector<std::pair<CString, FileCheck>>& names,
                         std::vector<Repair>& repairs, std::time_t notedUntil = 0);
@@ -219,21 +199,22 @@ private:
     bool PlanSteps(Repair& repair, Outcome& outcome);
     std::vector<std::pair<CString, std::vector<RepairStep>>> PlanStagedInPartsGone() const;
     // ---- check (RepairCheck.cpp) ----
+    bool CheckPlan();
     bool FilesAgree(bool finished) const;
     // ---- act (RepairAct.cpp) ----
     bool Act();
-    std::vector<CString> PutBack(const Journal& journal, bool newInPlaceGoes);
+    bool PutBack(const Journal& journal, bool newInPlaceGoes);
+    Outcome PutBackOnly(Repair& repair);
+    Outcome PutBackUnverified(Repair& repair);
     Outcome Keep(Outcome outcome);
     void RecordKeptWay();
     void Release(bool removeAll, bool keepFirst);
     bool OthersRead() const;
     // ---- tell (RepairTell.cpp) ----
     bool Tell(Repair& repair, std::vector<CString>& others);
-    Outcome PutBackOnly(Repair& repair);
-    Outcome PutBackUnverified(Repair& repair);
     Outcome Leave(Repair& repair, const std::vector<CString>& paths, unsigned why);
-    Outcome LeaveChanged(Repair& repair, unsigned why = kLeftChanged);
-    std::vector<CString> StateOfPartsGone(const CString& besides = CString()) const;
+    Outcome Refused(Repair& repair, Outcome outcome);
+    void ReadEveryFolder(Repair& repair) const;
     std::vector<CString> AllRead() const;
 
     std::vector<CString> m_touched;
@@ -253,13 +234,14 @@ private:
     std::vector<CString> m_unreached;  // other journals of the commit found nowhere
     // Folders of the commit whose journal is not there: the part, its folder now.
     std::vector<std::pair<std::size_t, CString>> m_partGone;
-    // The plan: its way, each journal's steps, what was staged in folders whose journal is gone,
-    // and what each journal's folder held before (only a file that was there is named removed).
+    // The plan: its way, each journal's steps, and what was staged in folders whose journal is gone.
     bool m_finished = false;
     std::vector<std::vector<RepairStep>> m_steps;
     std::vector<std::pair<CString, std::vector<RepairStep>>> m_staged;
-    std::vector<std::vector<bool>> m_before;
     bool m_partsReleased = false;  // (the first folder's old files gone: no part waits for it)
+    // Why plan or check refused the commit (LeftWhy bits; 0: not refused, or told already): nothing
+    // of it moves, and tell leaves its journals as found with what each folder holds.
+    unsigned m_refused = 0;
 };
 
 }  // namespace repair

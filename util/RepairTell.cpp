@@ -1,5 +1,4 @@
-// The repair's tell (RepairSteps.h), the note of what it left as found, and the message's list
-// of files.
+// The repair's tell (RepairSteps.h): each folder read back after the act, the note, the box.
 #include "util/RepairSteps.h"
 
 #include "util/FileLayerCommits.h"
@@ -16,26 +15,22 @@ void (*g_repairNotifier)(const Repair& repair) = nullptr;
 // How many TellTogether live on this thread: while any does, a repair reported waits.
 thread_local int g_tellingTogether = 0;
 // The journals this process told of as not found: a repair that finds one where it is now is
-// told with them (one box says where it is), though one of an earlier start says nothing more.
+// told (one box says where it is); one of an earlier start's says nothing more.
 std::vector<CString> g_unreachedToldHere;
-// The journals this process put right, each by its own repair, where their folders are now (as
-// their commits recorded them): another folder's repair of the commit that does not find one
-// where it was expected does not name it as not found.
+// The journals this process put right where their folders moved to (as their commits recorded
+// them): another folder's repair of the commit does not name them as not found.
 std::vector<CString> g_putRightWhereMovedHere;
 
 // The words a repair's lines speak of its commit in. A copy of the template library (its journal
 // records it as one) is told as that: the user saved nothing then; any other commit as a save.
 struct CommitWords {
-    // The state lines (StateOfFiles): "In <folder>:" the new version of, the earlier version
+    // A folder's reading (ReadLine): "In <folder>:" the new version of, the earlier version
     // of, changed since; "not in place: <name>" where the new, or the earlier, version is.
     const char* newOf;
     const char* oldOf;
     const char* changedSince;
     const char* newIsIn;
     const char* oldIsIn;
-    // Which folders hold which version (WhereItStands).
-    const char* newNowIn;
-    const char* oldBackIn;
     // Why it was left as found, and what to do (WhyLeft), where that names the commit.
     const char* whyChanged;
     const char* todoChanged;
@@ -55,8 +50,6 @@ const CommitWords kSaveWords = {
     " changed since the save: ",
     " (the save's version is in ",
     " (its earlier version is in ",
-    "\nThe save's version is now in ",
-    "\nThe earlier version is back in ",
     "a file of this save was changed, moved or replaced after the save was cut short, and putting the save right "
     "would overwrite it.",
     "keep the version of each file you want under its own name and delete the other versions; or move the file in "
@@ -67,8 +60,8 @@ const CommitWords kSaveWords = {
     "its record was written in another folder or under another name (this one is a copy or a restore of it).",
     "two copies of the same save's folders would be put right two ways.",
     "keep the copy you want; delete the records of the other.",
-    "\nAnother folder stands where this save's folder was expected: ",
-    "\nWhat to do: a folder of this save that was not found where it was expected needs nothing if it was deleted. "
+    "Another folder stands where this save's folder was expected: ",
+    "What to do: a folder of this save that was not found where it was expected needs nothing if it was deleted. "
     "If it was moved or renamed, Barwright puts it right the same way when it next saves into it, or starts with "
     "it, where it is now.",
 };
@@ -79,8 +72,6 @@ const CommitWords kLibraryCopyWords = {
     " changed since the copy: ",
     " (the copy's version is in ",
     " (its earlier version is in ",
-    "\nThe copy's version is now in ",
-    "\nThe library's earlier version is back in ",
     "a file of this copy was changed, moved or replaced after the copy was cut short, and putting the copy right "
     "would overwrite it.",
     "keep the version of each file you want under its own name and delete the other versions; or move the file in "
@@ -91,8 +82,8 @@ const CommitWords kLibraryCopyWords = {
     "its record was written in another folder or under another name (this one is a duplicate or a restore of it).",
     "a folder of this copy and a duplicate of that folder would be put right two ways.",
     "keep the one you want; delete the records of the other.",
-    "\nAnother folder stands where this copy's folder was expected: ",
-    "\nWhat to do: a folder of this copy that was not found where it was expected needs nothing if it was deleted. "
+    "Another folder stands where this copy's folder was expected: ",
+    "What to do: a folder of this copy that was not found where it was expected needs nothing if it was deleted. "
     "If it was moved or renamed, Barwright puts it right the same way when it next writes into it, or starts with "
     "it, where it is now.",
 };
@@ -105,6 +96,60 @@ const CommitWords& WordsOf(const std::string& what) {
 void AddEachOnce(std::vector<CString>& paths, const std::vector<CString>& more) {
     for (const CString& path : more)
         AddOnce(paths, path);
+}
+
+// Each folder's reading taken later (after a later repair of the start) replaces an earlier one.
+void MergeRead(std::vector<FolderRead>& into, const std::vector<FolderRead>& later) {
+    for (const FolderRead& read : later) {
+        const auto same = std::find_if(into.begin(), into.end(), [&](const FolderRead& each) {
+            return SamePath(each.folder, read.folder);
+        });
+        if (same == into.end())
+            into.push_back(read);
+        else
+            *same = read;
+    }
+}
+
+// The repairs of one commit told as one (OneRepairPerCommit); partsOnly: only those that put it
+// right in full, each in its own folders, the same way (the visits of one start's folder).
+std::vector<Repair> Merged(const std::vector<Repair>& repairs, bool partsOnly) {
+    const auto part = [](const Repair& repair) { return repair.acted && repair.left.empty() && repair.unreached.empty(); };
+    std::vector<Repair> told;
+    for (const Repair& repair : repairs) {
+        const auto same = std::find_if(told.begin(), told.end(), [&](const Repair& earlier) {
+            return !repair.commit.empty() && earlier.commit == repair.commit &&
+                   (partsOnly ? part(earlier) && part(repair) && earlier.finished == repair.finished
+                              : !earlier.acted || !repair.acted || earlier.finished == repair.finished);
+        });
+        if (same == told.end()) {
+            told.push_back(repair);
+            continue;
+        }
+        if (repair.acted)
+            same->finished = repair.finished;
+        same->acted |= repair.acted;
+        AddEachOnce(same->left, repair.left);
+        AddEachOnce(same->unreached, repair.unreached);
+        AddEachOnce(same->otherThere, repair.otherThere);
+        same->why |= repair.why;
+        same->foundMoved.insert(same->foundMoved.end(), repair.foundMoved.begin(), repair.foundMoved.end());
+        if (same->leftNote.IsEmpty())
+            same->leftNote = repair.leftNote;
+        if (same->what.empty())
+            same->what = repair.what;
+        MergeRead(same->read, repair.read);
+    }
+    // A folder told of as not found, found where it is now by another visit: named where it is.
+    for (Repair& repair : told) {
+        std::vector<CString> unreached;
+        for (const CString& journal : repair.unreached)
+            if (std::none_of(repair.foundMoved.begin(), repair.foundMoved.end(),
+                             [&](const auto& found) { return SamePath(found.first, journal); }))
+                unreached.push_back(journal);
+        repair.unreached.swap(unreached);
+    }
+    return told;
 }
 
 // What was left as found and told already: a journal left stays, and is not told again at every
@@ -174,7 +219,7 @@ void KeepLeftInNote(Repair& repair) {
     if (hadLeft && !left) {
         // All of it told before: so were why, and where its files are.
         repair.why = 0;
-        repair.state.clear();
+        repair.read.clear();
     }
     if (!left && !unreached)
         return;
@@ -185,8 +230,8 @@ void KeepLeftInNote(Repair& repair) {
         g_unreachedToldHere.push_back(path);
     }
     // (Where the files of what was left are, whole: the message shows only the first lines.)
-    for (const CString& line : repair.state)
-        told += "  " + std::string(line.GetString()) + "\r\n";
+    for (const FolderRead& read : repair.read)
+        told += "  " + std::string(ReadLine(read, kMaxJournalBytes).GetString()) + "\r\n";
     if (WriteNote(note, told))
         repair.leftNote = note;
 }
@@ -195,6 +240,44 @@ void KeepLeftInNote(Repair& repair) {
 bool InNote(const char* lead, const CString& path) {
     const CString note = LeftAsFoundNote();
     return !note.IsEmpty() && !path.IsEmpty() && ToldBefore(ReadNote(note), lead + path);
+}
+
+// Names, at most most of them (at least one), then how many more.
+CString Names(const std::vector<CString>& list, std::size_t most) {
+    CString text;
+    const std::size_t shown = std::min(list.size(), std::max<std::size_t>(most, 1));
+    for (std::size_t i = 0; i < shown; ++i)
+        text += (i == 0 ? CString() : CString(", ")) + list[i];
+    if (list.size() > shown) {
+        CString more;
+        more.Format(" and %u more", static_cast<unsigned>(list.size() - shown));
+        text += more;
+    }
+    return text;
+}
+
+// Why what was left as found was left, and what the user can do: only the reasons that hold.
+CString WhyLeft(unsigned why, const CommitWords& words) {
+    CString text;
+    const auto add = [&text](const char* reason, const char* todo) {
+        text += (text.IsEmpty() ? "" : "\n") + CString("Why: ") + reason + "\nWhat to do: " + todo;
+    };
+    const char* const kCheck = "check the files beside it; delete the record once you no longer need it.";
+    if (why & kLeftChanged)
+        add(words.whyChanged, words.todoChanged);
+    if (why & kLeftUnsettled)
+        add(words.whyUnsettled, kCheck);
+    if (why & kLeftNotOurs)
+        add(words.whyNotOurs, kCheck);
+    if (why & kLeftElsewhere)
+        add(words.whyElsewhere, kCheck);
+    if (why & kLeftThroughLink)
+        add("it is reached through a link, or a link stands where one of its files was.", kCheck);
+    if (why & kLeftDisagree)
+        add(words.whyDisagree, words.todoDisagree);
+    if (why & kLeftTooLong)
+        add("its path is too long for Windows.", "move the folder to a shorter path and start Barwright again.");
+    return text;
 }
 
 }  // namespace
@@ -230,7 +313,7 @@ void ReportRepair(Repair repair, std::vector<Repair>& repairs, bool quiet) {
     for (const auto& found : repair.foundMoved)
         quiet &= !Among(g_unreachedToldHere, found.first);
     KeepLeftInNote(repair);
-    if ((quiet || (repair.files.empty() && repair.removed.empty())) && repair.left.empty() && repair.unreached.empty())
+    if ((quiet || !repair.acted) && repair.left.empty() && repair.unreached.empty())
         return;
     // (Told where it is now once: a journal kept there, seen again, says nothing more.)
     for (const auto& found : repair.foundMoved)
@@ -249,25 +332,9 @@ TellTogether::TellTogether(std::vector<Repair>& repairs) : m_repairs(repairs), m
 TellTogether::~TellTogether() {
     if (--g_tellingTogether > 0)
         return;
-    // (Put right in full, each in its own folders, the same way: one commit's parts.)
-    const auto part = [](const Repair& repair) {
-        return !repair.commit.empty() && repair.left.empty() && repair.unreached.empty() &&
-               (!repair.files.empty() || !repair.removed.empty());
-    };
-    std::vector<Repair> told;
-    for (std::size_t i = m_first; i < m_repairs.size(); ++i) {
-        Repair& repair = m_repairs[i];
-        const auto same = std::find_if(told.begin(), told.end(), [&](const Repair& earlier) {
-            return part(repair) && part(earlier) && earlier.commit == repair.commit && earlier.finished == repair.finished;
-        });
-        if (same == told.end()) {
-            told.push_back(repair);
-            continue;
-        }
-        AddEachOnce(same->files, repair.files);
-        AddEachOnce(same->removed, repair.removed);
-        same->foundMoved.insert(same->foundMoved.end(), repair.foundMoved.begin(), repair.foundMoved.end());
-    }
+    // (Put right in full, each in its own folders, the same way: one commit's parts, told as one.)
+    const std::vector<Repair> told =
+        Merged(std::vector<Repair>(m_repairs.begin() + static_cast<std::ptrdiff_t>(m_first), m_repairs.end()), true);
     m_repairs.resize(m_first);
     for (const Repair& repair : told) {
         if (g_repairNotifier)
@@ -276,65 +343,65 @@ TellTogether::~TellTogether() {
     }
 }
 
-std::vector<CString> StateOfFiles(const std::vector<std::pair<CString, std::vector<JournalEntry>>>& parts,
-                                  const std::string& what) {
+FolderRead ReadBack(const CString& folderIn, const std::vector<JournalEntry>& entries, const std::string& what) {
     const CommitWords& words = WordsOf(what);
-    std::vector<CString> lines;
-    const auto names = [](const std::vector<CString>& list) {
-        CString text;
-        for (std::size_t i = 0; i < list.size() && i < 8; ++i)
-            text += (i == 0 ? CString() : CString(", ")) + list[i];
-        if (list.size() > 8) {
-            CString more;
-            more.Format(" and %u more", static_cast<unsigned>(list.size() - 8));
-            text += more;
-        }
-        return text;
+    FolderRead read;
+    read.folder = Backslashed(folderIn);
+    read.what = what;
+    const auto below = [folder = read.folder](const CString& path) {
+        const CString full = Backslashed(path);
+        return full.GetLength() > folder.GetLength() + 1 ? full.Mid(folder.GetLength() + 1) : NameOf(path);
     };
-    for (const auto& part : parts) {
-        const CString folder = Backslashed(part.first);
-        const auto below = [&folder](const CString& path) {
-            const CString full = Backslashed(path);
-            return full.GetLength() > folder.GetLength() + 1 ? full.Mid(folder.GetLength() + 1) : NameOf(path);
-        };
-        std::vector<CString> fresh, old, changed, kept;
-        for (const JournalEntry& entry : part.second) {
-            const CString name = below(entry.target);
-            Status status;
-            const bool there = GetStatus(entry.target, status);
-            if (there && !entry.temporary.IsEmpty() && Answers(entry.target, entry.fresh))
-                fresh.push_back(name);
-            else if (there && !entry.aside.IsEmpty() && Answers(entry.target, entry.old))
-                old.push_back(name);
-            else if (there)
-                changed.push_back(name);
-            if (!entry.aside.IsEmpty() && Exists(entry.aside))
-                kept.push_back(name + words.oldIsIn + below(entry.aside) + ")");
-            if (!entry.temporary.IsEmpty() && Exists(entry.temporary))
-                kept.push_back(name + words.newIsIn + below(entry.temporary) + ")");
-        }
-        if (fresh.empty() && old.empty() && changed.empty() && kept.empty())
-            continue;
-        CString line = "In " + folder + ":";
-        if (!fresh.empty())
-            line += words.newOf + names(fresh) + ";";
-        if (!old.empty())
-            line += words.oldOf + names(old) + ";";
-        if (!changed.empty())
-            line += words.changedSince + names(changed) + ";";
-        if (!kept.empty())
-            line += " not in place: " + names(kept) + ";";
-        lines.push_back(line.Left(line.GetLength() - 1));
+    bool allNew = true, allOld = true;
+    std::vector<CString> same;  // (both versions the same bytes: told with the folder's)
+    for (const JournalEntry& entry : entries) {
+        const CString name = below(entry.target);
+        Status status;
+        const bool there = GetStatus(entry.target, status);
+        const bool isNew = entry.temporary.IsEmpty() ? !there : there && Answers(entry.target, entry.fresh);
+        const bool isOld = entry.aside.IsEmpty() ? !there : there && Answers(entry.target, entry.old);
+        allNew &= isNew;
+        allOld &= isOld;
+        if (there && isNew && isOld)
+            same.push_back(name);
+        else if (there && isNew && !entry.temporary.IsEmpty())
+            read.saves.push_back(name);
+        else if (there && isOld && !entry.aside.IsEmpty())
+            read.earlier.push_back(name);
+        else if (there)
+            read.changed.push_back(name);
+        if (!entry.aside.IsEmpty() && Exists(entry.aside))
+            read.aside.push_back(name + words.oldIsIn + below(entry.aside) + ")");
+        if (!entry.temporary.IsEmpty() && Exists(entry.temporary))
+            read.aside.push_back(name + words.newIsIn + below(entry.temporary) + ")");
     }
-    return lines;
+    read.version = allOld ? FolderRead::kEarlier : allNew ? FolderRead::kSaves : FolderRead::kMixed;
+    std::vector<CString>& its = read.version == FolderRead::kEarlier ? read.earlier : read.saves;
+    its.insert(its.end(), same.begin(), same.end());
+    return read;
+}
+
+CString ReadLine(const FolderRead& read, std::size_t most) {
+    const CommitWords& words = WordsOf(read.what);
+    CString line = "In " + read.folder + ":";
+    const std::pair<const char*, const std::vector<CString>*> lists[] = {
+        {words.newOf, &read.saves}, {words.oldOf, &read.earlier}, {words.changedSince, &read.changed},
+        {" not in place: ", &read.aside}};
+    bool any = false;
+    for (const auto& list : lists)
+        if (!list.second->empty()) {
+            line += (any ? CString(";") : CString()) + list.first + Names(*list.second, most);
+            any = true;
+        }
+    return any ? line : line + " none of its files";
 }
 
 namespace repair {
 
-// (The steps taken.) Finished: every file of the commit, as it is now. Put back: only what the
-// repair put back, an old file moved into its place again, or a new one removed from where no
-// old one was; a file nothing had touched yet is not named (nor is a temporary cleared). True
-// when the commit's first journal stays for a folder out of reach.
+// (The steps taken.) Whether it acted on a file of the save: finished, any there now or removed
+// by the save; put back, an old file moved into its place again, or a new one removed from where
+// no old one was (a temporary cleared is not told). True when the commit's first journal stays
+// for a folder out of reach.
 bool JournalRepair::Tell(Repair& repair, std::vector<CString>& others) {
     repair.finished = m_finished;
     bool changed = false;
@@ -342,32 +409,22 @@ bool JournalRepair::Tell(Repair& repair, std::vector<CString>& others) {
     for (std::size_t k = 0; k < (m_alone ? 1 : m_read.size()); ++k) {
         const std::vector<RepairStep>& steps = m_steps[k];
         changed |= !steps.empty();
-        const std::vector<JournalEntry>& entries = m_read[k].journal.entries;
-        const auto stepped = [&](const CString& target, bool moved) {
-            return std::any_of(steps.begin(), steps.end(), [&](const RepairStep& each) {
-                return SamePath(moved ? each.to : each.path, target) && each.to.IsEmpty() != moved;
-            });
-        };
-        for (std::size_t i = 0; i < entries.size(); ++i) {
-            const CString& target = entries[i].target;
-            const bool there = Exists(target);
-            if (m_finished ? there : there && stepped(target, true))
-                repair.files.push_back(target);
-            else if (m_finished ? !there && m_before[k][i] : !there && stepped(target, false))
-                repair.removed.push_back(target);
+        for (const JournalEntry& entry : m_read[k].journal.entries) {
+            const auto stepped = [&entry](const RepairStep& each) {
+                return SamePath(each.to.IsEmpty() ? each.path : each.to, entry.target);
+            };
+            repair.acted |= m_finished ? Exists(entry.target) || (entry.temporary.IsEmpty() && !entry.aside.IsEmpty())
+                                       : std::any_of(steps.begin(), steps.end(), stepped);
         }
     }
-    // The folders that could not be reached: they are put right on their own when they are
-    // visited where they are now, by the first one's mark when they reach it, else by their
-    // files; the user hears where they were expected. (Nothing was left as found there.)
+    // The folders that could not be reached: put right on their own when visited where they are
+    // now; the user hears where they were expected.
     repair.unreached = m_unreached;
     repair.unreached.erase(std::remove_if(repair.unreached.begin(), repair.unreached.end(),
                                           [](const CString& journal) { return Among(g_putRightWhereMovedHere, journal); }),
                            repair.unreached.end());
     // A part whose place was told of as not found, reached where it is now, carries on what that
-    // told; so does a marked journal kept for such a part, seen again with nothing to do. (Seen
-    // again, such a journal may be released meanwhile: the visit that kept it removed the first
-    // folder's old files.)
+    // told; so does a marked journal kept for such a part, seen again with nothing to do.
     m_changedHere = changed;
     m_keptForParts = m_alone && SamePath(m_path, m_first) && OthersRead();
     const bool firstForUnreached = m_finished && !repair.unreached.empty() && !m_first.IsEmpty();
@@ -385,67 +442,58 @@ bool JournalRepair::Tell(Repair& repair, std::vector<CString>& others) {
     return firstForUnreached && !m_partsReleased;
 }
 
-// (The journal's folder is not the one it was written in.) The journal stays, named, with the
-// journals of its commit that a copy's would meet, and what the user can do.
-Outcome JournalRepair::PutBackOnly(Repair& repair) {
-    repair.files = PutBack(m_read.front().journal, false);
-    repair.left.push_back(m_path);
-    repair.why |= kLeftElsewhere;
-    NameOtherPartsLeft(m_read.front().journal, m_path, repair.left);
-    return Keep(Outcome::kLeft);
-}
-
-// (A journal this installation cannot vouch for.) Its folder goes wholly back to how it was
-// before the commit where its files prove it can, never once it may have passed its mark; the
-// user hears which version each file holds and where the other one is.
-Outcome JournalRepair::PutBackUnverified(Repair& repair) {
-    const Journal& said = m_read.front().unverified;
-    repair.commit = said.nonce.empty() ? std::string() : "unverified " + said.nonce;
-    if (!said.entries.empty() && !ToldLeft(m_path)) {
-        CString back;
-        if (!CommitPassedItsMark(m_path, said))
-            for (const CString& each : PutBack(said, true))
-                back += (back.IsEmpty() ? CString() : CString(", ")) + NameOf(each);
-        if (!back.IsEmpty())
-            repair.state.push_back("Put back under its own name in " + m_folder + ": " + back);
-        const std::vector<CString> state = StateOfFiles({{m_folder, said.entries}});
-        repair.state.insert(repair.state.end(), state.begin(), state.end());
-    }
-    return Leave(repair, {m_path}, kLeftNotOurs);
-}
-
 // Left as found and told: nothing of it moved.
 Outcome JournalRepair::Leave(Repair& repair, const std::vector<CString>& paths, unsigned why) {
     repair.left.insert(repair.left.end(), paths.begin(), paths.end());
     repair.why |= why;
+    // (What the folders hold is told all the same, unless their files are reached through a link.)
+    if (!(why & kLeftThroughLink))
+        ReadEveryFolder(repair);
     return Keep(Outcome::kLeft);
 }
 
-// (A file of the save changed or taken since, or files that do not tell how far it got.)
-// Left as found, told with where each file is now.
-Outcome JournalRepair::LeaveChanged(Repair& repair, unsigned why) {
-    std::vector<std::pair<CString, std::vector<JournalEntry>>> parts;
-    for (const ReadJournal& journal : m_read)
-        parts.emplace_back(FolderOf(journal.path), journal.journal.entries);
-    repair.state = StateOfFiles(parts, repair.what);
-    Leave(repair, AllRead(), why);
-    return why == kLeftChanged ? Outcome::kBlocked : Outcome::kLeft;
+// (A phase stopped the repair.) Refused by plan or check (a file of the save changed or taken
+// since, or files that do not tell how far it got): left as found, told with where each file is
+// now. Else the journals are let go as they are (left and told already, or for a later try).
+Outcome JournalRepair::Refused(Repair& repair, Outcome outcome) {
+    if (!m_refused)
+        return Keep(outcome);
+    Leave(repair, AllRead(), m_refused);
+    return m_refused == kLeftChanged ? Outcome::kBlocked : Outcome::kLeft;
 }
 
-// (Folders of the commit whose journal is not there, but for one in the folder besides.) Where
-// their files are, as the first journal records them.
-std::vector<CString> JournalRepair::StateOfPartsGone(const CString& besides) const {
-    std::vector<std::pair<CString, std::vector<JournalEntry>>> parts;
-    for (const auto& gone : m_partGone) {
-        if (!besides.IsEmpty() && SamePath(gone.second, besides))
-            continue;
-        std::vector<JournalEntry> entries = PartEntries(gone);
-        entries.erase(std::remove_if(entries.begin(), entries.end(),
-                                     [](const JournalEntry& entry) { return entry.target.IsEmpty(); }),
-                      entries.end());
-        parts.emplace_back(gone.second, entries);
+// What every folder of the commit holds now: those of the journals read, and those whose journal
+// is gone (by what the first journal records of them).
+void JournalRepair::ReadEveryFolder(Repair& repair) const {
+    std::vector<std::pair<CString, std::vector<JournalEntry>>> folders;
+    const auto add = [&folders](const CString& folder, const std::vector<JournalEntry>& entries) {
+        auto same = std::find_if(folders.begin(), folders.end(), [&](const auto& each) { return SamePath(each.first, folder); });
+        if (same == folders.end())
+            same = folders.insert(folders.end(), {folder, {}});
+        for (const JournalEntry& entry : entries)
+            if (!entry.target.IsEmpty())
+                same->second.push_back(entry);
+    };
+    for (const ReadJournal& journal : m_read)
+        if (!journal.unread)
+            add(FolderOf(journal.path), journal.journal.entries);
+    for (const auto& gone : m_partGone)
+        add(gone.second, PartEntries(gone));
+    // A folder at the place of one not reached (another, or the same that cannot show it is): what
+    // it holds of the files the first journal records there.
+    const Journal none;
+    const Journal& own = m_read.empty() ? none : m_read.front().journal;
+    for (std::size_t k = 0; k < own.parts.size() && !own.partFiles.empty(); ++k) {
+        Status status;
+        const CString folder = FolderOf(Backslashed(own.parts[k]));
+        if (Among(m_unreached, Backslashed(own.parts[k])) && GetStatus(folder, status) && status.folder && !status.link)
+            add(folder, PartEntries({k, folder}));
     }
-    return StateOfFiles(parts, m_read.empty() ? std::string() : m_read.front().journal.what);
+    std::vector<FolderRead> read;
+    for (const auto& folder : folders)
+        if (!folder.second.empty())  // (of a folder whose files no journal names, nothing is known)
+            read.push_back(ReadBack(folder.first, folder.second, own.what));
+    MergeRead(repair.read, read);
 }
 
 // Every journal held, by path.
@@ -458,269 +506,93 @@ std::vector<CString> JournalRepair::AllRead() const {
 
 }  // namespace repair
 
-namespace {
-CString FileList(const Repair& repair, std::size_t room, bool& everyFolderNamed) {
-    // Every folder is named, whole, in the order its files come; the names of its files follow
-    // as many as fit, a count for the rest. The names go in by turns, one of each folder per
-    // round, so that one folder's long list never crowds another out of the message.
-    // The files that are there come first, then those that are not, then what was left as
-    // found, on lines of their own.
-    // (kind: 0 the files there, 1 those removed, 2 what was left as found)
-    struct Group {
-        CString folder;
-        int kind;
-        std::vector<CString> names;
-        std::size_t shown = 0;
-    };
-    std::vector<Group> groups;
-    for (const int kind : {0, 1, 2}) {
-        for (const CString& file : kind == 0 ? repair.files : kind == 1 ? repair.removed : repair.left) {
-            const CString folder = FolderOf(file);
-            auto group = std::find_if(groups.begin(), groups.end(), [&](const Group& g) {
-                return g.kind == kind && g.folder.CompareNoCase(folder) == 0;
-            });
-            if (group == groups.end()) {
-                groups.push_back(Group{folder, kind, {}, 0});
-                group = groups.end() - 1;
-            }
-            group->names.push_back(NameOf(file));
-        }
-    }
-    const auto line = [](const Group& group) {
-        static const char* const kLead[] = {"", "Removed from ", "Left as found in "};
-        CString text = CString(kLead[group.kind]) + group.folder + ":";
-        for (std::size_t i = 0; i < group.shown; ++i)
-            text += (i == 0 ? CString(" ") : CString(", ")) + group.names[i];
-        const std::size_t rest = group.names.size() - group.shown;
-        CString tail;
-        if (rest > 0 && group.shown > 0)
-            tail.Format(" and %u more", static_cast<unsigned>(rest));
-        else if (rest > 0)
-            tail.Format(rest == 1 ? " 1 file" : " %u files", static_cast<unsigned>(rest));
-        return text + tail;
-    };
-    const auto whole = [&](std::size_t count) {
-        CString text;
-        for (std::size_t i = 0; i < count; ++i)
-            text += (i == 0 ? CString() : CString("\n")) + line(groups[i]);
-        return text;
-    };
-    // Folders that do not all fit even without their files' names: those that do, and how many
-    // files the others hold, a line for each kind with the lead its named lines have (a count
-    // of the records left as found is never read as the files put right).
-    std::size_t named = groups.size();
-    const auto others = [&](std::size_t count) {
-        CString tail;
-        for (const int kind : {0, 1, 2}) {
-            std::size_t files = 0, folders = 0;
-            bool kindNamed = false;
-            for (std::size_t i = 0; i < groups.size(); ++i) {
-                if (groups[i].kind != kind)
-                    continue;
-                if (i < count) {
-                    kindNamed = true;
-                    continue;
-                }
-                files += groups[i].names.size();
-                ++folders;
-            }
-            if (folders == 0)
-                continue;
-            const unsigned f = static_cast<unsigned>(files), d = static_cast<unsigned>(folders);
-            const char* const fs = files == 1 ? "" : "s";
-            const char* const ds = folders == 1 ? "" : "s";
-            CString line;
-            // (None of its kind named: the count is of all of them, not of "more" in "other" folders.)
-            if (kind == 0)
-                line.Format(kindNamed ? "%u more file%s in %u other folder%s" : "%u file%s in %u folder%s", f, fs, d, ds);
-            else
-                line.Format("%s%u %sfolder%s: %u file%s", kind == 1 ? "Removed from " : "Left as found in ", d,
-                            kindNamed ? "other " : "", ds, f, fs);
-            tail += (count > 0 || !tail.IsEmpty() ? CString("\n") : CString()) + line;
-        }
-        return tail;
-    };
-    while (named > 0 && static_cast<std::size_t>((whole(named) + others(named)).GetLength()) > room)
-        --named;
-    everyFolderNamed = named == groups.size();
-    if (named < groups.size())
-        return whole(named) + others(named);
-    std::vector<bool> stopped(groups.size(), false);
-    for (bool added = true; added;) {
-        added = false;
-        for (std::size_t i = 0; i < groups.size(); ++i) {
-            Group& group = groups[i];
-            if (stopped[i] || group.shown == group.names.size())
-                continue;
-            ++group.shown;
-            if (static_cast<std::size_t>(whole(groups.size()).GetLength()) > room) {
-                --group.shown;
-                stopped[i] = true;  // its later names stay counted, never shown past a gap
-            } else {
-                added = true;
-            }
-        }
-    }
-    return whole(groups.size());
-}
-
-// The lines of where the files are that a message shows at most (the rest are in the note).
-constexpr std::size_t kStateLinesShown = 6;
-
-// Why what was left as found was left, and what the user can do: only the reasons that hold.
-CString WhyLeft(unsigned why, const CommitWords& words) {
-    CString text;
-    const auto add = [&text](const char* reason, const char* todo) {
-        text += (text.IsEmpty() ? "" : "\n") + CString("Why: ") + reason + "\nWhat to do: " + todo;
-    };
-    const char* const kCheck = "check the files beside it; delete the record once you no longer need it.";
-    if (why & kLeftChanged)
-        add(words.whyChanged, words.todoChanged);
-    if (why & kLeftUnsettled)
-        add(words.whyUnsettled, kCheck);
-    if (why & kLeftNotOurs)
-        add(words.whyNotOurs, kCheck);
-    if (why & kLeftElsewhere)
-        add(words.whyElsewhere, kCheck);
-    if (why & kLeftThroughLink)
-        add("it is reached through a link, or a link stands where one of its files was.", kCheck);
-    if (why & kLeftDisagree)
-        add(words.whyDisagree, words.todoDisagree);
-    if (why & kLeftTooLong)
-        add("its path is too long for Windows.", "move the folder to a shorter path and start Barwright again.");
-    if (text.IsEmpty())
-        text = CString("What to do: a record left as found changed nothing. ") + "Check the files beside it; delete "
-               "the record once you no longer need it.";
-    return text;
-}
-
-
-// (A commit put right in some of its folders, and left as found or not reached in others.)
-// Which folders hold which version now; empty where the repair moved nothing, or left nothing.
-// A journal left in a folder above the files put right is theirs (the folder is among them).
-CString WhereItStands(const Repair& repair) {
-    std::vector<CString> done, notDone;
-    const auto among = [](const std::vector<CString>& folders, const CString& folder) {
-        return std::any_of(folders.begin(), folders.end(), [&](const CString& each) {
-            return SamePath(each, folder) || SamePath(each.Left(folder.GetLength() + 1), folder + "\\");
+Headline HeadlineOf(const Repair& repair) {
+    if (repair.recordsOnly)
+        return Headline::kRecordsNotOurs;
+    if (!repair.read.empty()) {
+        // (A folder not reached holds anything, unless one at its place was read.)
+        const bool unknown = std::any_of(repair.unreached.begin(), repair.unreached.end(), [&](const CString& path) {
+            return std::none_of(repair.read.begin(), repair.read.end(),
+                                [&](const FolderRead& read) { return SamePath(read.folder, FolderOf(path)); });
         });
-    };
-    for (const std::vector<CString>* list : {&repair.files, &repair.removed})
-        for (const CString& file : *list)
-            AddOnce(done, FolderOf(file));
-    for (const std::vector<CString>* list : {&repair.left, &repair.unreached})
-        for (const CString& journal : *list)
-            if (!among(done, FolderOf(journal)))
-                AddOnce(notDone, FolderOf(journal));
-    if (done.empty() || notDone.empty())
-        return CString();
-    const auto join = [](const std::vector<CString>& folders) {
-        CString text;
-        for (std::size_t i = 0; i < folders.size(); ++i)
-            text += (i == 0 ? CString() : i + 1 == folders.size() ? CString(" and ") : CString(", ")) + folders[i];
-        return text;
-    };
-    const CommitWords& words = WordsOf(repair.what);
-    return (repair.finished ? words.newNowIn : words.oldBackIn) + join(done) +
-           ", but not in " + join(notDone) + ".";
-}
-}  // namespace
-
-bool PutRightInPart(const Repair& repair) {
-    return !WhereItStands(repair).IsEmpty();
+        bool earlier = !unknown, saves = !unknown;
+        for (const FolderRead& read : repair.read) {
+            earlier &= read.version == FolderRead::kEarlier;
+            saves &= read.version == FolderRead::kSaves;
+        }
+        return earlier && !(saves && repair.finished) ? Headline::kRolledBack
+               : saves                                ? Headline::kFinished
+                                                      : Headline::kLeftAsFound;
+    }
+    // (Nothing read: only what was left as found, or not reached.)
+    return repair.left.empty() && repair.unreached.empty() ? Headline::kNone : Headline::kLeftAsFound;
 }
 
 CString RepairFileList(const Repair& repair, std::size_t room) {
-    // Which folder holds which version, what the user can do about what was left as found, and
-    // where it is kept to read again (told only once).
+    // What each folder holds now, as read after the repair; what was left as found there, by
+    // folder; the folders not reached or found elsewhere; why, what to do, and where it is kept.
     const CommitWords& words = WordsOf(repair.what);
-    CString tail = WhereItStands(repair);
-    std::vector<CString> unreached;
+    std::vector<CString> folders, unreached;
+    for (const CString& path : repair.left)
+        AddOnce(folders, FolderOf(path));
+    const auto namesIn = [&repair](const CString& folder, std::size_t most) {
+        std::vector<CString> names;
+        for (const CString& path : repair.left)
+            if (SamePath(FolderOf(path), folder))
+                names.push_back(NameOf(path));
+        return Names(names, most);
+    };
+    if (repair.recordsOnly) {
+        // One line: every such file, by folder.
+        CString line = "Left as they are:";
+        for (const CString& folder : folders)
+            line += (line.Right(1) == ":" ? " in " : "; in ") + folder + ": " + namesIn(folder, repair.left.size());
+        return line + "\nWhy: nothing in them reads as a record this installation wrote (they may be your own files, "
+                      "or records of another installation or an earlier version).\nWhat to do: nothing; delete them "
+                      "once you no longer need them." +
+               (repair.leftNote.IsEmpty() ? CString() : "\nThis list is kept in " + repair.leftNote);
+    }
     for (const CString& journal : repair.unreached)
         AddOnce(unreached, FolderOf(journal));
-    for (const CString& folder : unreached) {
-        tail += Among(repair.otherThere, folder) ? words.otherStands + folder
-                                                 : "\nNot found where it was expected: " + folder;
-    }
-    for (const auto& found : repair.foundMoved)
-        tail += "\nFound where it is now: " + FolderOf(found.second) + " (it was " + FolderOf(found.first) + ")";
-    CString rest;
-    if (!repair.left.empty())
-        rest += "\n" + WhyLeft(repair.why, words);
-    if (!unreached.empty())
-        rest += words.todoUnreached;
-    if (!repair.leftNote.IsEmpty())
-        rest += "\nThis list is kept in " + repair.leftNote;
-    // The files' list and where each file's versions are share what room is left (the box must
-    // fit the screen): the list at most half of it while there are such lines, which then take
-    // what the list left, a few lines at most; the rest of them are in the note named above.
-    const std::size_t fixed = static_cast<std::size_t>(tail.GetLength() + rest.GetLength());
-    const std::size_t free = room > fixed ? room - fixed : 0;
-    // The list comes first: where half the room would leave folders counted, not named, it
-    // takes all of it.
-    bool everyFolderNamed = true;
-    CString list = FileList(repair, repair.state.empty() ? free : free / 2, everyFolderNamed);
-    if (!everyFolderNamed && !repair.state.empty())
-        list = FileList(repair, free, everyFolderNamed);
-    std::size_t stateRoom = free > static_cast<std::size_t>(list.GetLength()) ? free - list.GetLength() : 0;
-    std::size_t stateShown = 0;
-    for (const CString& line : repair.state) {
-        const std::size_t length = static_cast<std::size_t>(line.GetLength()) + 1;
-        if (stateShown == kStateLinesShown || length > stateRoom)
-            break;
-        tail += "\n" + line;
-        stateRoom -= length;
-        ++stateShown;
-    }
-    if (stateShown < repair.state.size()) {
-        const unsigned more = static_cast<unsigned>(repair.state.size() - stateShown);
-        CString line;
-        line.Format("\n... and %u more line%s of where the files are%s", more, more == 1 ? "" : "s",
-                    repair.leftNote.IsEmpty() ? "." : ", in the list named below.");
-        tail += line;
-    }
-    tail += rest;
-    return list.IsEmpty() && !tail.IsEmpty() ? tail.Mid(1) : list + tail;
+    const auto text = [&](std::size_t most, std::size_t reads) {
+        CString all;
+        const auto add = [&all](const CString& line) { all += (all.IsEmpty() ? CString() : CString("\n")) + line; };
+        for (std::size_t i = 0; i < reads; ++i)
+            add(ReadLine(repair.read[i], most));
+        if (reads < repair.read.size()) {
+            CString more;
+            more.Format("... and %u more folders%s", static_cast<unsigned>(repair.read.size() - reads),
+                        repair.leftNote.IsEmpty() ? "." : ", in the list named below.");
+            add(more);
+        }
+        for (const CString& folder : folders)
+            add("Left as found in " + folder + ": " + namesIn(folder, most));
+        for (const CString& folder : unreached)
+            add(Among(repair.otherThere, folder) ? words.otherStands + folder
+                                                 : "Not found where it was expected: " + folder);
+        for (const auto& found : repair.foundMoved)
+            add("Found where it is now: " + FolderOf(found.second) + " (it was " + FolderOf(found.first) + ")");
+        if (!repair.left.empty())
+            add(WhyLeft(repair.why, words));
+        if (!unreached.empty())
+            add(words.todoUnreached);
+        if (!repair.leftNote.IsEmpty())
+            add("This list is kept in " + repair.leftNote);
+        return all;
+    };
+    // A few folders' lines at most (the note keeps them all), with as many names as the room
+    // takes, never fewer than one in a list (names before counts); then, where even so the box
+    // would not fit a screen, fewer folders' lines.
+    std::size_t most = 8, reads = std::min<std::size_t>(repair.read.size(), 6);
+    CString list = text(most, reads);
+    while (most > 1 && static_cast<std::size_t>(list.GetLength()) > room)
+        list = text(--most, reads);
+    while (reads > 1 && static_cast<std::size_t>(list.GetLength()) > room)
+        list = text(most, --reads);
+    return list;
 }
 
-std::vector<Repair> OneRepairPerCommit(const std::vector<Repair>& repairs) {
-    const auto moved = [](const Repair& repair) { return !repair.files.empty() || !repair.removed.empty(); };
-    std::vector<Repair> told;
-    for (const Repair& repair : repairs) {
-        const auto same = std::find_if(told.begin(), told.end(), [&](const Repair& earlier) {
-            return !repair.commit.empty() && earlier.commit == repair.commit &&
-                   (!moved(earlier) || !moved(repair) || earlier.finished == repair.finished);
-        });
-        if (same == told.end()) {
-            told.push_back(repair);
-            continue;
-        }
-        if (moved(repair))
-            same->finished = repair.finished;
-        AddEachOnce(same->files, repair.files);
-        AddEachOnce(same->removed, repair.removed);
-        AddEachOnce(same->left, repair.left);
-        AddEachOnce(same->unreached, repair.unreached);
-        AddEachOnce(same->state, repair.state);
-        AddEachOnce(same->otherThere, repair.otherThere);
-        same->why |= repair.why;
-        same->foundMoved.insert(same->foundMoved.end(), repair.foundMoved.begin(), repair.foundMoved.end());
-        if (same->leftNote.IsEmpty())
-            same->leftNote = repair.leftNote;
-        if (same->what.empty())
-            same->what = repair.what;
-    }
-    // A folder told of as not found, found where it is now by another visit: named where it is.
-    for (Repair& repair : told) {
-        std::vector<CString> unreached;
-        for (const CString& journal : repair.unreached)
-            if (std::none_of(repair.foundMoved.begin(), repair.foundMoved.end(),
-                             [&](const auto& found) { return SamePath(found.first, journal); }))
-                unreached.push_back(journal);
-        repair.unreached.swap(unreached);
-    }
-    return told;
-}
+std::vector<Repair> OneRepairPerCommit(const std::vector<Repair>& repairs) { return Merged(repairs, false); }
 
 void SetRepairNotifier(void (*notify)(const Repair& repair)) { g_repairNotifier = notify; }
 

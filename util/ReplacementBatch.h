@@ -20,15 +20,14 @@ namespace FileSystem {
 // Each vector holds one element a target (as the batch made it), but where it says otherwise.
 struct CommitPart {
     std::vector<CString> temporaries;  // empty for a file the batch removes
-    // The temporaries still open as their writers left them (null for one closed): flushed
-    // through that handle and closed by the commit, not opened again. Empty when none is.
+    // The temporaries still open as their writers left them (null: closed), flushed and closed by
+    // the commit through that handle. Empty when none is.
     std::vector<std::FILE*> streams;
     // What each temporary's writer knew of its bytes (their size and sum, for the journal), or
     // nothing known (the commit reads the file).
     std::vector<FileCheck> written;
-    // The bytes of each temporary whose writer kept them whole for the sum (its written[i] has
-    // their size; the sum is taken as the batch hands its files over, RecordTemporaries); empty
-    // where none were, or for every file.
+    // The bytes of each temporary whose writer kept them for the sum (written[i] has their size;
+    // the sum is taken as the batch hands its files over); empty where none were, or for all.
     std::vector<std::string> heldBytes;
     std::vector<CString> targets;
     std::vector<CString> leftInPlace;
@@ -48,21 +47,18 @@ struct CommitPart {
     // Each target whose stamp was too recent to decide when the save looked (StampTooRecent):
     // its bytes decide, where they are known.
     std::vector<bool> undecided;
-    // The working notes of the folders the part's writers made temporaries in (WriteWorkingNote):
-    // removed once every temporary of the part is in place or removed, after the commit's own
-    // note; kept for the next start where the commit left its files to the repair, or a
-    // temporary would not go.
+    // The working notes of the folders the part's writers made temporaries in: removed, after the
+    // commit's own note, once every temporary is in place or removed; else kept for the next start.
     std::vector<CString> notes;
     bool scratch = false;  // the program's own scratch files (BatchFiles::kScratch): no journal
     std::string what;      // what the commit is, for its journals (JournalFrame::what): empty, a save
 };
 
-// Before a replacing writer makes its temporary: the batch open on the thread names it in the
-// working note of its folder (made once a batch and folder, removed when the batch's files are
-// in place or removed); without a batch, in the folder's note for the process
+// Before a replacing writer makes its temporary: names it in the working note of its folder, the
+// batch's open on the thread (made once a batch and folder) or else the process's
 // (NoteLoneWorkingFile). False when it could not be noted: the write goes on without, as the note
-// serves only to clear the temporaries of a save cut short, never the user's files (the commit
-// writes a note of its own, and does not start without it).
+// only clears a cut-short save's temporaries, never the user's files (the commit writes a note of
+// its own, and does not start without it).
 bool NoteWorkingFile(const CString& temporary);
 // Once its writer has written the temporary whole, with written the size and sum of the bytes it
 // was given: recorded in the note that names it (RecordWorkingName), so that the next start
@@ -73,23 +69,20 @@ void RecordWorkingFile(const CString& temporary, const FileCheck& written);
 // (settled), removing them; else leaves them for the next start.
 void LetGoOfWorkingNotes(std::vector<CommitPart>& parts, bool settled);
 
-// Whose files a batch replaces: the user's, or the program's own scratch files (its views of a
-// graphic, such as the output page's size estimate, in its own temporary folders), which nothing
-// the user made depends on. A batch of those commits as any other, all or none, but keeps no
-// journal (a crash may leave a mix of them, which the next view replaces), and so needs no
-// installation key.
+// Whose files a batch replaces: the user's, or the program's own scratch files (views of a
+// graphic, such as the output page's size estimate, in its own temporary folders) that nothing
+// the user made depends on: those commit all or none too but keep no journal (a crash may leave a
+// mix, which the next view replaces), so need no installation key.
 enum class BatchFiles { kUsers, kScratch };
 
 class JointCommit;
 
 // A save of several files that must not leave a mix of old and new ones (a navigation bar's
-// states, caps and thumbnail). While it is open, every replacing write of the thread leaves
-// its complete temporary here; Commit then flushes every temporary to the disk (together, on a
-// few threads), moves the old files aside, puts every new one in place and deletes the old
-// ones, under a journal that lets a crash at any point be put right (see RecoverFolder). Any
-// failure, before or during the swap, puts the old files back and removes the new ones:
-// afterwards either all files are new or all are as they were.
-// Destroyed without Commit, it discards the temporaries.
+// states, caps and thumbnail). While it is open, every replacing write of the thread leaves its
+// complete temporary here; Commit flushes them all (together, on a few threads), moves the old
+// files aside, puts every new one in place and deletes the old ones, under a journal that lets a
+// crash at any point be put right (RecoverFolder). Any failure puts the old files back and
+// removes the new ones. Destroyed without Commit, it discards the temporaries.
 class ReplacementBatch {
 public:
     explicit ReplacementBatch(BatchFiles files = BatchFiles::kUsers);
@@ -109,8 +102,7 @@ public:
     // its journals record it, and a repair after a crash tells the user so.
     void RecordAs(const char* what) { m_part.what = what ? what : ""; }
 
-    // False when any write of the batch failed or a file could not be put in place; the
-    // report names the file and what went wrong.
+    // False when any write failed or a file could not be put in place (Failure says which, why).
     bool Commit();
     const WriteFailureReport& Failure() const { return m_failure; }
     // The files the batch put in place (after a successful Commit); not those it removed.
@@ -131,14 +123,11 @@ private:
     friend class ReplacingWriter;
     friend bool NoteWorkingFile(const CString& temporary);
     friend void RecordWorkingFile(const CString& temporary, const FileCheck& written);
-    // stream: the temporary still open, which the batch now owns (null: closed). seen: what
-    // the look at the target found (1 a file there, 0 none): the commit's check takes it
-    // instead of a second look of its own. written: the size and sum of the temporary's bytes
-    // when its writer knew them.
-    // targetStamp, writtenStamp: the target's stamp when the writer looked at it, and the
-    // complete temporary's.
-    // held: the temporary's bytes, when its writer kept them for the commit to sum (written
-    // then has their size, not yet their sum).
+    // stream: the temporary still open, now the batch's (null: closed). seen: what the look at
+    // the target found (1 a file there, 0 none), which spares the commit a second look. written:
+    // the size and sum of the temporary's bytes when its writer knew them. targetStamp,
+    // writtenStamp: the target's stamp at the writer's look, and the complete temporary's. held:
+    // the temporary's bytes, kept for the commit to sum (written then has only their size).
     void Add(const CString& temporary, const CString& target, std::FILE* stream, int seen,
              const FileCheck& written = FileCheck(), const FileStamp& targetStamp = FileStamp(),
              const FileStamp& writtenStamp = FileStamp(), std::string&& held = std::string());
@@ -189,12 +178,11 @@ private:
     bool m_open = true;
 };
 
-// One commit for every batch of a save that spans folders (a bar's export folder and its
-// project folder), so that a crash at any moment leaves all of them old or all new. While it
-// is open on the thread, the Commit of a batch made after it checks the batch and hands its
-// files over (true: they wait for this commit, see NewFile); Commit then puts every batch's
-// files in place together, with a journal in each batch's folder that names the others, the
-// first one deciding. Destroyed without Commit, or when a batch failed, nothing changes.
+// One commit for every batch of a save across folders (a bar's export and project folders), so
+// a crash at any moment leaves all old or all new. While it is open on the thread, a batch made
+// after it hands its files over at its Commit (true: they wait, see NewFile); Commit puts every
+// batch's files in place together, with a journal in each folder naming the others, the first
+// deciding. Destroyed without Commit, or when a batch failed, nothing changes.
 class JointCommit {
 public:
     JointCommit();

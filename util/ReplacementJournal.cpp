@@ -237,17 +237,6 @@ bool IsIdentity(const std::string& identity) {
     return true;
 }
 
-std::vector<std::string> Fields(const std::string& line) {
-    std::vector<std::string> fields;
-    std::size_t start = 0;
-    for (;;) {
-        const std::size_t tab = line.find('\t', start);
-        fields.push_back(line.substr(start, tab == std::string::npos ? std::string::npos : tab - start));
-        if (tab == std::string::npos)
-            return fields;
-        start = tab + 1;
-    }
-}
 
 const char kKeptBack[] = "kept\tback";
 const char kKeptForward[] = "kept\tforward";
@@ -309,7 +298,7 @@ bool ParseSigned(const CString& folder, const char* bytes, std::size_t size, Jou
     std::string nonce;
     std::uint64_t records = 0;
     for (const auto& line : lines) {
-        const std::vector<std::string> fields = Fields(line.first);
+        const std::vector<std::string> fields = TabFields(line.first);
         std::string body;
         if (line.second && fields.size() == 5 && fields[0] == "0" && fields[1] == kHeader && IsNonce(fields[2]) &&
             ReadCount(fields[3], 2 * kMaxJournalEntries + kMaxParts + 2, records) && records >= 2 &&
@@ -373,7 +362,7 @@ bool ParseSigned(const CString& folder, const char* bytes, std::size_t size, Jou
             journal.incomplete = true;
             continue;
         }
-        const std::vector<std::string> fields = Fields(record[i]);
+        const std::vector<std::string> fields = TabFields(record[i]);
         if (i == 1) {
             if (fields.size() != 3 || fields[0] != "self" || !IsIdentity(fields[1]) || !IsPartPath(fields[2]))
                 return false;
@@ -438,6 +427,18 @@ bool ParseWhole(const CString& folder, const char* bytes, std::size_t size, Jour
 }
 
 }  // namespace
+
+std::vector<std::string> TabFields(const std::string& line) {
+    std::vector<std::string> fields;
+    std::size_t start = 0;
+    for (;;) {
+        const std::size_t tab = line.find('\t', start);
+        fields.push_back(line.substr(start, tab == std::string::npos ? std::string::npos : tab - start));
+        if (tab == std::string::npos)
+            return fields;
+        start = tab + 1;
+    }
+}
 
 std::uint64_t ContentSum(const void* bytes, std::size_t size, std::uint64_t state) {
     // FNV-1a: a sum to tell one file's bytes from another's, not a guard against a forger.

@@ -149,6 +149,8 @@ bool ReadSignedLine(const std::string& nonce, const std::string& line, std::size
 // A size and sum as the journals and notes record them ("-\t-" for nothing recorded), and back.
 std::string RecordedCheck(const FileCheck& check);
 bool ReadRecordedCheck(const std::string& size, const std::string& sum, FileCheck& check);
+// The fields of a line, split at each tab.
+std::vector<std::string> TabFields(const std::string& line);
 
 // The name of a file this program makes beside another one: base + marker + an identifier
 // (ParseWorkingName, util/FilePlatform.h; process 0), or of the earlier form, base + marker + a

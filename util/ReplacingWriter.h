@@ -24,26 +24,22 @@ enum class WriteFailure {
     kWriteError,     // any other failed write
     kReadOnly,       // the file to be replaced is read-only
     kCannotReplace,  // the new file is complete but could not take the old one's place
-    // The file was written, replaced, made or removed by another program after the save read or
-    // looked at it: the save replaced nothing, and the file keeps the other program's change.
+    // Another program changed, made or removed the file after the save read or looked at it.
     kChangedElsewhere,
-    // A commit cut short, whose repair left it as found, names the file: the version at its name
-    // is one the user was told of, and stays until the user settles it.
+    // A commit cut short, left as found by its repair, names the file: it stays until the user settles it.
     kHeldBack,
 };
 
 struct WriteFailureReport {
     CString path;  // the file that was to be written
     WriteFailure kind = WriteFailure::kNone;
-    // (A commit whose undo could not put every old file back: its name was taken meanwhile.)
-    // Each such file, and where its earlier version's bytes are now; the others of the save are
-    // as they were before it.
+    // Each file a commit's undo could not put back (its name was taken meanwhile), and where its
+    // earlier bytes are now; the save's other files are as they were.
     std::vector<std::pair<CString, CString>> notBack;
 };
 
-// The message (a string id with one "%s" for the path) that says what happened to a failed
-// write of path: the last failure's own message when it was a write of that file, else
-// fallback.
+// The message (a string id with one "%s" for the path) for a failed write of path: the last
+// failure's own when it was of that file, else fallback.
 unsigned FailedWriteMessage(const CString& path, unsigned fallback);
 constexpr unsigned kMsgDiskFull = 33310;       // "There is no room left on the disk for %s ..."
 constexpr unsigned kMsgReadOnlyKept = 33311;   // "%s is read only and was not replaced."
@@ -90,31 +86,25 @@ private:
     CString m_path;
 };
 
-// A whole file written through a temporary file beside its target that replaces the target
-// only once every byte is written, flushed to the disk and the file closed: a full disk or any
-// failed write keeps the previous file with all its bytes and leaves no temporary behind. The
-// temporary's name is unique to the writer ("<target>.~tmp<identifier>", named in a working note
-// before it is made), so that two writers (in one program or two) never write into one file. A read-only target is never
-// replaced.
+// A whole file written through a temporary beside its target that replaces the target only once
+// every byte is written, flushed to the disk and closed: a full disk or any failed write keeps the
+// previous file whole and leaves no temporary. The temporary's name is the writer's own
+// ("<target>.~tmp<identifier>", named in a working note before it is made), so no two writers (in
+// one program or two) write into one file. A read-only target is never replaced.
 //
-// While a ReplacementBatch is open on the thread, Commit leaves the complete temporary (closed,
-// not yet flushed) for the batch, which flushes all of its files to the disk together and then
-// puts them in place together (or none).
+// With a ReplacementBatch open on the thread, Commit leaves the complete temporary (closed, not
+// flushed) to the batch, which flushes its files together and puts them in place together (or none).
 //
-// Given a base folder (a folder the caller walked, such as the template library), the writer
-// acts only on entries reached below it, as the file layer's primitives given a base do: the
-// temporary is made, removed and renamed into the target's place in the target's folder reached
-// from base by open folders, never through a link on the way. A folder of the way swapped for a
-// link meanwhile fails the write (the target and what the link leads to stay as they were; a
-// temporary made before the swap stays, under its working name, in the folder it was made in);
-// it is never gone through. (A batch open on the thread takes the complete temporary as without a
-// base: its commit acts by the paths it was given.)
+// Given a base folder (one the caller walked, such as the template library), the temporary is
+// made, removed and renamed in the target's folder reached from base through open folders, as the
+// primitives given a base do: a folder on the way swapped for a link fails the write, never gone
+// through (the target stays; a temporary made before the swap stays under its working name). A
+// batch takes the complete temporary as without a base: its commit acts by the paths given.
 //
-// Alone (no batch open), the writer looks at its target when it is made, or takes the look its
-// caller gives (LookAtFile, taken when the caller read the file), and Commit replaces the target
-// only while it is as that look found it, as a batch does: else it replaces nothing, removes the
-// temporary and fails with kChangedElsewhere. (With a batch, the look given is what the batch's
-// commit checks the target against.)
+// Alone (no batch), the writer looks at its target when made, or takes its caller's look
+// (LookAtFile, taken when the caller read the file), and Commit replaces the target only while it
+// is as that look found it; else it removes the temporary and fails with kChangedElsewhere. (With
+// a batch, the batch's commit checks the target against that look.)
 class ReplacingWriter {
 public:
     explicit ReplacingWriter(const char* target, const char* base = nullptr);
@@ -123,8 +113,7 @@ public:
     ReplacingWriter(const ReplacingWriter&) = delete;
     ReplacingWriter& operator=(const ReplacingWriter&) = delete;
 
-    // False once any write failed (or the temporary could not be created); later writes do
-    // nothing.
+    // False once any write failed (or the temporary could not be made); later writes do nothing.
     bool Write(const void* bytes, std::size_t length);
     bool Write(const CString& text) { return Write(text.GetString(), static_cast<std::size_t>(text.GetLength())); }
     bool Good() const { return m_file != nullptr && Ok(); }
@@ -143,8 +132,7 @@ public:
     // StreamWrittenElsewhere; the file is then read for its sum.
     void StreamWrote(const void* bytes, std::size_t length);
     void StreamWrittenElsewhere() { m_streamElsewhere = true; }
-    // Closes the temporary and puts it in the target's place; false, with the target as it
-    // was, when anything failed.
+    // Closes the temporary and puts it in place; false, the target as it was, when anything failed.
     bool Commit();
     WriteFailure Failure() const { return m_failure; }
     const CString& Target() const { return m_target; }
@@ -198,7 +186,7 @@ void GiveBackStreamBuffer(std::unique_ptr<char[]> buffer);
 // Whether a commit cut short, whose repair left it as found, names the file at path: the writers
 // refuse it (WriteFailure::kHeldBack), and a caller that would move it aside leaves it too.
 bool HeldBack(const char* path);
-// The same for bytes held in memory (given a base, reached below it as the writer's are).
+// A whole file written from bytes in memory through the writer (given a base, reached below it).
 bool WriteWholeFile(const char* target, const void* bytes, std::size_t length, const char* base = nullptr);
 // The same over a file the caller read after look (LookAtFile).
 bool WriteWholeFile(const char* target, const void* bytes, std::size_t length, const FileLook& look,

@@ -242,6 +242,9 @@ constexpr UINT kMsgSaveLeftAsFound = 33333;
 constexpr UINT kMsgCopyRolledBack = 33334;
 constexpr UINT kMsgCopyFinished = 33335;
 constexpr UINT kMsgCopyLeftAsFound = 33336;
+// Files named like a save's record that this installation cannot read as its own, all of a start
+// in one box: left as they are, never told as a save cut short.
+constexpr UINT kMsgRecordsLeftAsTheyAre = 33337;
 bool g_repairsToldAtOnce = false;
 std::vector<RepairMessage> g_repairsToTell;
 // This start's repairs not told yet, and how many of the messages to tell came from an earlier
@@ -262,26 +265,27 @@ bool RepairMessageOf(const FileSystem::Repair& repair, RepairMessage& message)
 {
     constexpr std::size_t kListRoom = 720;
     // A commit's journal says what it was: a copy of the template library is told as one (the
-    // user saved nothing), anything else as a save.
+    // user saved nothing), anything else as a save. What the box says first comes from what each
+    // folder of the commit holds now, as the repair read it after acting (HeadlineOf).
     const bool copy = repair.what == FileSystem::kCommitOfLibraryCopy;
-    const UINT leftAsFound = copy ? kMsgCopyLeftAsFound : kMsgSaveLeftAsFound;
-    if (repair.files.empty() && repair.removed.empty()) {
-        // Only what a repair left as it found it (reached through a link, or its other folder
-        // gone) or could not reach: the user hears where.
-        if (repair.left.empty() && repair.unreached.empty())
-            return false;
-        message.messageId = leftAsFound;
-        message.list = FileSystem::RepairFileList(repair, kListRoom);
-        return true;
+    switch (FileSystem::HeadlineOf(repair)) {
+    case FileSystem::Headline::kNone:
+        return false;
+    case FileSystem::Headline::kRolledBack:
+        message.messageId = copy ? kMsgCopyRolledBack : kMsgSaveRolledBack;
+        break;
+    case FileSystem::Headline::kFinished:
+        message.messageId = copy ? kMsgCopyFinished : kMsgSaveFinished;
+        break;
+    case FileSystem::Headline::kLeftAsFound:
+        message.messageId = copy ? kMsgCopyLeftAsFound : kMsgSaveLeftAsFound;
+        break;
+    case FileSystem::Headline::kRecordsNotOurs:
+        message.messageId = kMsgRecordsLeftAsTheyAre;
+        break;
     }
-    // Every folder it put right (a bar's save has two), each with as many of its files' names as
-    // the box shows without growing past a screen, then how many more: never a name cut in the
-    // middle. The list may be longer than the pending error's record: the box shows it whole.
-    // (Put right in some of its folders only: not told as completed or undone, the list says
-    // which folder holds which version.)
-    message.messageId = FileSystem::PutRightInPart(repair) ? leftAsFound
-                        : repair.finished                  ? (copy ? kMsgCopyFinished : kMsgSaveFinished)
-                                                           : (copy ? kMsgCopyRolledBack : kMsgSaveRolledBack);
+    // Each folder with what it holds (names before counts), then what was left as found and why;
+    // the box fits a screen.
     message.list = FileSystem::RepairFileList(repair, kListRoom);
     return true;
 }

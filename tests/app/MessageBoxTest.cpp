@@ -379,9 +379,8 @@ std::string StoppedCommitLeftAsFound(const std::string& folder, bool copy, FileS
 
 TEST(MessageDialog, ARepairsBoxSaysWhetherASaveOrALibraryCopyWasCutShort)
 {
-    const char* const kFile = "C:\\Barwright\\TWTemplates\\a.kiq";
     const char* const kFolderLeft = "C:\\Barwright\\TWTemplates\\Klass (Theme)";
-    enum Form { kPutBack, kCompleted, kLeft, kBackInPart, kKeptVersions };
+    enum Form { kPutBack, kCompleted, kLeft, kBackInPart, kKeptVersions, kRecords };
     const char* const kSaveLeft =
         "A save was cut short, and it could not be put right safely. What Barwright did, and why, is below:";
     const char* const kCopyLeft = "A copy of the template library was cut short, and it could not be put right "
@@ -397,7 +396,8 @@ TEST(MessageDialog, ARepairsBoxSaysWhetherASaveOrALibraryCopyWasCutShort)
         {false, kCompleted, "A save was cut short as it finished. It has now been completed, and its files are whole:",
          "a.kiq"},
         {false, kLeft, kSaveLeft, "written with another key: a copy, or the program's settings folder replaced"},
-        {false, kBackInPart, kSaveLeft, "\nThe earlier version is back in C:\\Barwright\\TWTemplates, but not in "},
+        {false, kBackInPart, kSaveLeft, "In C:\\Barwright\\TWTemplates: the earlier version of a.kiq\nNot found where "
+                                        "it was expected: C:\\Barwright\\Shop (Project)"},
         {false, kKeptVersions, kSaveLeft, ": the earlier version of b.kiq; changed since the save: a.kiq; not in "
                                           "place: a.kiq (its earlier version is in a.kiq.~old"},
         {true, kPutBack, "A copy of the template library was cut short before it was complete. The templates folder's "
@@ -406,7 +406,12 @@ TEST(MessageDialog, ARepairsBoxSaysWhetherASaveOrALibraryCopyWasCutShort)
                            "the templates folder's files are whole:", "a.kiq"},
         {true, kLeft, kCopyLeft, "written with another key: a duplicate of its folder, or the program's settings folder "
                                  "replaced"},
-        {true, kBackInPart, kCopyLeft, "\nThe library's earlier version is back in C:\\Barwright\\TWTemplates, but not in "},
+        {true, kBackInPart, kCopyLeft, "In C:\\Barwright\\TWTemplates: the library's earlier version of a.kiq\nNot "
+                                       "found where it was expected: C:\\Barwright\\Shop (Project)"},
+        // Files named like records that cannot be read as this installation's: never a save cut short.
+        {false, kRecords, "Files named like the records of saves were found that this installation cannot read as its "
+                          "own. Nothing was changed; they were left as they are:",
+         "Left as they are: in C:\\Barwright\\TWTemplates\\Klass (Theme): a.kiq.~jnl0123456789abcdef"},
         {true, kKeptVersions, kCopyLeft, ": the library's earlier version of b.kiq; changed since the copy: a.kiq; not "
                                          "in place: a.kiq (its earlier version is in a.kiq.~old"},
     };
@@ -416,14 +421,22 @@ TEST(MessageDialog, ARepairsBoxSaysWhetherASaveOrALibraryCopyWasCutShort)
         repair.commit = "0123456789abcdef";
         if (c.copy)
             repair.what = FileSystem::kCommitOfLibraryCopy;
-        if (c.form == kLeft) {
-            repair.left.push_back(kFolderLeft);
+        if (c.form == kLeft || c.form == kRecords) {
+            repair.left.push_back(c.form == kLeft ? CString(kFolderLeft)
+                                                  : CString(kFolderLeft) + "\\a.kiq.~jnl0123456789abcdef");
             repair.why = FileSystem::kLeftNotOurs;
+            repair.recordsOnly = c.form == kRecords;
         } else if (c.form == kKeptVersions) {
             ASSERT_EQ(StoppedCommitLeftAsFound(scratch.path, c.copy, repair), "") << c.said;
         } else {
-            repair.files.push_back(kFile);
+            repair.acted = true;
             repair.finished = c.form == kCompleted;
+            // (As the repair read the folder after it acted.)
+            repair.read.resize(1);
+            repair.read[0].folder = "C:\\Barwright\\TWTemplates";
+            repair.read[0].what = repair.what;
+            repair.read[0].version = repair.finished ? FileSystem::FolderRead::kSaves : FileSystem::FolderRead::kEarlier;
+            (repair.finished ? repair.read[0].saves : repair.read[0].earlier).push_back("a.kiq");
             if (c.form == kBackInPart)
                 repair.unreached.push_back("C:\\Barwright\\Shop (Project)\\page.qtw.~jnl0123456789abcdef");
         }

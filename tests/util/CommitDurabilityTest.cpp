@@ -849,9 +849,17 @@ TEST(CommitDurability, AnUndoThatCannotBringAnOldFileBackKeepsTheJournal) {
     FileSystem::SetCallFaults(nullptr);
     const std::vector<std::string> left = dir.Leftovers();
     EXPECT_TRUE(std::any_of(left.begin(), left.end(), [](const std::string& n) { return Has(n, ".~jnl"); }));
+    const std::map<std::string, std::string> before = FolderSnapshot(dir.Path());
     const std::vector<FileSystem::Repair> repairs = FileSystem::RecoverFolder(dir.Path());
     ASSERT_EQ(repairs.size(), 1u);
     EXPECT_FALSE(repairs[0].finished);
+    if (!FileSystem::IdentityProven(FileSystem::FolderIdentity(dir.Path()))) {
+        // (A folder that cannot show it is the journal's own: an old file set aside with nothing
+        // at its name is no forward step's state, so nothing moves, and the user is told.)
+        EXPECT_EQ(FolderSnapshot(dir.Path()), before);
+        EXPECT_FALSE(repairs[0].left.empty());
+        return;
+    }
     EXPECT_EQ(State(dir), "old");
     EXPECT_TRUE(dir.Leftovers().empty());
 }

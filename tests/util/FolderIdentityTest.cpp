@@ -9,6 +9,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <optional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -16,6 +17,7 @@
 #include "tests/Patience.h"
 #include "tests/FileSeams.h"
 #include "tests/util/TestSupport.h"
+#include "util/FileLayerCommits.h"
 #include "util/FileLayerPrimitives.h"
 #include "util/FileLayerWatched.h"
 #include "util/FilePlatform.h"
@@ -233,7 +235,8 @@ public:
     NoTimesKept() {
         m_saved = FileSystem::Calls();
 #ifdef _WIN32
-        NoTimes::saved = m_saved;
+        if (m_saved.queryHandle != NoTimes::Query)  // (one inside another: the system's call stays the one asked)
+            NoTimes::saved = m_saved;
         FileSystem::Calls().queryHandle = NoTimes::Query;
 #else
         FileSystem::Calls().birthTime = NoTimes::Birth;
@@ -318,43 +321,54 @@ TEST(FolderIdentity, AJournalCopiedIntoAFolderOfTheSameIndexChangesNothing) {
     ExpectCopiedJournalChangesNothing(root / "site", left, "deleted and made again");
 }
 
-// Where the system keeps no time for a folder, a save stopped in it before its mark is still put
-// back there once a file of the save has gone since: the others at their names show the folder
-// is the commit's. With every one of them gone (and nothing staged in their stead), nothing tells
-// the folder from another one that reads alike: nothing moves.
+// Where the system keeps no time for a folder, a journal acts there only where every file of its
+// save stands exactly as one step of the save leaves them all: a folder that reads alike (made
+// again, a second volume's) holding the journal with the files it set aside and some of the new
+// files at their names stands as no step leaves it. Nothing there moves, and the user hears of it
+// once: a second start says nothing more.
 TEST(FolderIdentity, AFolderThatKeepsNoTimeIsToldByTheSavesFilesAtTheirNames) {
     const struct {
         const char* label;
-        int removed;  // of the new files in place, from the first
-        bool putBack;
+        int removed;       // of the new files in place, from the first
+        int stopAt;        // (SaveStoppedIn)
+        const char* back;  // a file whose old version is put back at its name by hand, its new one staged
     } kCases[] = {
-        {"one new file gone since", 1, true},
-        {"every new file gone since", 4, false},
+        {"all but one of the save's files at their names", 1, 8, nullptr},
+        {"one file of the save at its name", 3, 8, nullptr},
+        {"none of the save's files at their names", 4, 8, nullptr},
+        // (Every file as some step leaves it, but no one step leaves them all so: one in place, the
+        // next two set aside, the last as before the save with its new version staged.)
+        {"one in place, one file's old version back by hand", 0, 5, "bar_b3.gif"},
     };
     for (const auto& c : kCases) {
-        const ScratchFolder root;
+        const ScratchFolder root, notes;
         const CString site = root / "site";
         ASSERT_TRUE(FileSystem::CreateFolder(site));
         // (The commit's stop puts its table of calls in place when first set: set before, it
         // does not take the place of the one without times.)
         FileSystem::SetCommitStopForTesting(nullptr);
         const NoTimesKept noTimes;
-        SaveStoppedIn(site);
+        const std::map<std::string, std::string> working = SaveStoppedIn(site, c.stopAt);
         ASSERT_FALSE(FileSystem::IdentityProven(FileSystem::FolderIdentity(site))) << c.label;
+        if (c.back) {
+            const auto aside = std::find_if(working.begin(), working.end(), [&](const auto& each) {
+                return each.first.rfind(std::string(c.back) + ".~old", 0) == 0;
+            });
+            ASSERT_NE(aside, working.end()) << c.label;
+            ASSERT_TRUE(FileSystem::MoveEntry(site + "\\" + aside->first.c_str(), site + "\\" + c.back)) << c.label;
+        }
         for (int i = 0; i < c.removed; ++i)
             ASSERT_TRUE(FileSystem::RemoveFile(site + "\\" + kNames[i])) << c.label;
         const std::map<std::string, std::string> before = FolderSnapshot(site);
-        FileSystem::RecoverFolder(site);
-        if (c.putBack) {
-            EXPECT_TRUE(WorkingFiles(site).empty()) << c.label;
-            for (const char* name : kNames) {
-                std::string bytes;
-                EXPECT_TRUE(FileSystem::ReadWholeFile(site + "\\" + name, bytes)) << c.label << ": " << name;
-                EXPECT_EQ(bytes, std::string("old ") + name) << c.label;
-            }
-        } else {
-            EXPECT_EQ(FolderSnapshot(site), before) << c.label;
-        }
+        FileSystem::SetCommitNotesFolder(notes.Path());
+        const std::vector<FileSystem::Repair> first = FileSystem::RecoverFolder(site);
+        const std::vector<FileSystem::Repair> second = FileSystem::RecoverFolder(site);
+        FileSystem::SetCommitNotesFolder(CString());
+        EXPECT_EQ(FolderSnapshot(site), before) << c.label;
+        ASSERT_EQ(first.size(), 1u) << c.label;
+        EXPECT_FALSE(first[0].left.empty()) << c.label;
+        EXPECT_FALSE(first[0].acted) << c.label;
+        EXPECT_TRUE(second.empty()) << c.label << ": told again";
     }
 }
 
@@ -431,10 +445,13 @@ TEST(FolderIdentity, ACopysPutBackNamesOnlyWhatCameBack) {
     std::string bytes;
     EXPECT_TRUE(FileSystem::ReadWholeFile(g_inTheWay, bytes));
     EXPECT_EQ(bytes, "theirs");
-    std::vector<std::string> named;
-    for (const CString& file : repairs[0].files)
-        named.push_back(S(FileSystem::NameOf(file)));
-    EXPECT_EQ(named, (std::vector<std::string>{"bar_b1.gif", "bar_b2.gif", "bar_b3.gif"}));
+    // (Read after the repair: the old files came back; the one in the way is not the save's.)
+    EXPECT_TRUE(repairs[0].acted);
+    ASSERT_EQ(repairs[0].read.size(), 1u);
+    std::vector<std::string> earlier;
+    for (const CString& file : repairs[0].read[0].earlier)
+        earlier.push_back(S(file));
+    EXPECT_EQ(earlier, (std::vector<std::string>{"bar_b1.gif", "bar_b2.gif", "bar_b3.gif"}));
     for (const char* name : {"bar_b1.gif", "bar_b2.gif", "bar_b3.gif"}) {
         EXPECT_TRUE(FileSystem::ReadWholeFile(root / (std::string("copy\\") + name).c_str(), bytes)) << name;
         EXPECT_EQ(bytes, std::string("old ") + name);
@@ -598,11 +615,12 @@ TEST(FolderIdentity, AFolderThatReadsAlikeDecidesNoOtherFolder) {
                 const std::map<std::string, std::string> copy = FolderSnapshot(carriedFolder);
                 const std::map<std::string, std::string> away = FolderSnapshot(root / "away");
                 std::vector<FileSystem::Repair> repairs;
+                std::vector<FileSystem::RepairedName> changed;
                 {
                     const NoTimesKept noTimes;
                     const ShowAlike alike(carriedFolder, root / "away\\was", false);
                     ASSERT_EQ(FileSystem::FolderIdentity(carriedFolder), FileSystem::FolderIdentity(root / "away\\was"));
-                    repairs = FileSystem::RecoverFolder(c.fromCarried ? carriedFolder : otherFolder);
+                    FileSystem::RecoverFolderWhole(c.fromCarried ? carriedFolder : otherFolder, repairs, &changed);
                 }
                 EXPECT_EQ(FolderSnapshot(root / "away"), away) << label;
                 if (likeTheFolder) {
@@ -624,17 +642,13 @@ TEST(FolderIdentity, AFolderThatReadsAlikeDecidesNoOtherFolder) {
                     // (Nor is anything carried acted on: the files it set aside stay.)
                     EXPECT_TRUE(FolderSnapshot(carriedFolder) == copy) << label << ": the carried files changed";
                     const CString repaired = c.fromCarried ? carriedFolder : otherFolder;
+                    for (const FileSystem::RepairedName& name : changed)
+                        EXPECT_TRUE(FileSystem::SamePath(FileSystem::FolderOf(name.path), repaired)) << label << ": " << S(name.path);
                     for (const FileSystem::Repair& repair : repairs) {
-                        bool moved = false;
-                        for (const auto* list : {&repair.files, &repair.removed})
-                            for (const CString& file : *list) {
-                                EXPECT_TRUE(FileSystem::SamePath(FileSystem::FolderOf(file), repaired)) << label << ": " << S(file);
-                                moved = true;
-                            }
                         // (Put right here alone, it must not read as the whole save put right.)
-                        if (moved && repair.left.empty() && repair.unreached.empty()) {
-                            EXPECT_TRUE(FileSystem::PutRightInPart(repair)) << label << ": said whole\n"
-                                                                            << S(FileSystem::RepairFileList(repair, 4000));
+                        if (repair.acted && repair.left.empty() && repair.unreached.empty()) {
+                            EXPECT_EQ(FileSystem::HeadlineOf(repair), FileSystem::Headline::kLeftAsFound)
+                                << label << ": said whole\n" << S(FileSystem::RepairFileList(repair, 4000));
                         }
                     }
                 }
@@ -692,11 +706,11 @@ TEST(FolderIdentity, ACarriedJournalThatReadsLikeItsFolderActsThereAlone) {
                 ASSERT_EQ(FileSystem::FolderIdentity(folder), FileSystem::FolderIdentity(root / "away\\was")) << label;
                 FileSystem::Repair repair;
                 std::vector<CString> others;
-                FileSystem::repair::JournalRepair run(folder, journal);
+                std::vector<FileSystem::RepairedName> changed;
+                FileSystem::repair::JournalRepair run(folder, journal, &changed);
                 run.Run(repair, others);
-                for (const auto* list : {&repair.files, &repair.removed})
-                    for (const CString& file : *list)
-                        EXPECT_TRUE(FileSystem::SamePath(FileSystem::FolderOf(file), folder)) << label << ": " << S(file);
+                for (const FileSystem::RepairedName& name : changed)
+                    EXPECT_TRUE(FileSystem::SamePath(FileSystem::FolderOf(name.path), folder)) << label << ": " << S(name.path);
             }
             EXPECT_TRUE(FolderSnapshot(other) == otherBefore) << label << ": the other folder changed";
             EXPECT_TRUE(FolderSnapshot(root / "away") == away) << label << ": the folder taken away changed";
@@ -741,30 +755,38 @@ TEST(FolderIdentity, EachFolderByItsOwnJournalEndsTheCommitWhole) {
                 EXPECT_TRUE(WorkingFiles(site).empty() && WorkingFiles(project).empty()) << label << ": files left";
                 const std::string version = VersionsOf(site, project);
                 EXPECT_TRUE(version == (siteNew ? "---ooo" : "oooooo") || version == "nnnnnn") << label << ": " << version;
-                // One commit, one box (each repair is told the user as it is made); each file in it once.
+                // One commit, one box (each repair is told the user as it is made); each folder in it once.
                 EXPECT_LE(repairs.size(), 1u) << label;
-                std::vector<CString> named;
+                std::vector<const FileSystem::FolderRead*> read;
                 for (const FileSystem::Repair& repair : repairs)
-                    for (const auto* list : {&repair.files, &repair.removed})
-                        for (const CString& file : *list) {
-                            EXPECT_TRUE(std::none_of(named.begin(), named.end(),
-                                                     [&](const CString& each) { return FileSystem::SamePath(each, file); }))
-                                << label << ": told twice: " << S(file);
-                            named.push_back(file);
-                        }
-                // And each file the repair changed is told of (by the repair of its own folder).
+                    for (const FileSystem::FolderRead& folder : repair.read) {
+                        EXPECT_TRUE(std::none_of(read.begin(), read.end(), [&](const FileSystem::FolderRead* each) {
+                            return FileSystem::SamePath(each->folder, folder.folder);
+                        })) << label << ": read twice: " << S(folder.folder);
+                        read.push_back(&folder);
+                    }
+                // And the folder of each file the repair changed is told of as read after it: the
+                // file (there now) among the names of the version it holds.
                 for (const auto& [path, bytes] : versions())
                     if (before.at(path) != bytes) {
-                        EXPECT_TRUE(std::any_of(named.begin(), named.end(),
-                                                [&](const CString& each) { return FileSystem::SamePath(each, path.c_str()); }))
-                            << label << ": changed, not told: " << path;
+                        const CString file = path.c_str();
+                        const auto its = std::find_if(read.begin(), read.end(), [&](const FileSystem::FolderRead* each) {
+                            return FileSystem::SamePath(each->folder, FileSystem::FolderOf(file));
+                        });
+                        ASSERT_NE(its, read.end()) << label << ": changed, not told: " << path;
+                        const std::vector<CString>& names = bytes.empty() ? std::vector<CString>()
+                                                            : (*its)->version == FileSystem::FolderRead::kSaves ? (*its)->saves
+                                                                                                               : (*its)->earlier;
+                        EXPECT_EQ(bytes.empty() ? 0 : 1, std::count_if(names.begin(), names.end(), [&](const CString& name) {
+                                      return FileSystem::SamePath(name, FileSystem::NameOf(file));
+                                  })) << label << ": " << path << " " << S(FileSystem::ReadLine(**its));
                     }
                 const std::vector<FileSystem::Repair> told = FileSystem::OneRepairPerCommit(repairs);
                 // (Nothing told where the stop had moved nothing yet.)
                 ASSERT_LE(told.size(), 1u) << label;
                 for (const FileSystem::Repair& repair : told) {
                     EXPECT_TRUE(repair.left.empty() && repair.unreached.empty()) << label;
-                    EXPECT_FALSE(FileSystem::PutRightInPart(repair)) << label;
+                    EXPECT_FALSE(repair.acted && FileSystem::HeadlineOf(repair) == FileSystem::Headline::kLeftAsFound) << label;
                 }
             }
         EXPECT_TRUE(ranToItsEnd);
@@ -870,8 +892,9 @@ TEST(FolderIdentity, AFolderWithoutItsJournalIsNotDecidedByAnother) {
         EXPECT_TRUE(FolderSnapshot(project) == projectBefore) << row.label << ": the project changed";
         bool told = false;
         for (const FileSystem::Repair& repair : repairs)
-            for (const CString& line : repair.state)
-                if (line.Left(project.GetLength() + 3).CompareNoCase("In " + project) == 0) {
+            for (const FileSystem::FolderRead& read : repair.read)
+                if (const CString line = FileSystem::ReadLine(read);
+                    line.Left(project.GetLength() + 3).CompareNoCase("In " + project) == 0) {
                     told = true;
                     // (In the words of what the commit was.)
                     EXPECT_NE(S(line).find(row.told), std::string::npos) << row.label << ": " << S(line);
@@ -1102,6 +1125,10 @@ TEST(FolderIdentity, AJournalOfTheFormerIdentityChangesNothing) {
 // user's on the one version the commit's way gives it.
 TEST(FolderIdentity, AListJournalCutShortBesideItsProjectsIsClearedWhenEachFolderGoesAlone) {
     const char* const kList = "QTWTypes.twt";
+    // (ours: the cut-short journal is the commit's; else a file of someone else's stands at its
+    // working name, which nothing the commit recorded proves it wrote: it stays as it is.)
+    for (const bool ours : {true, false}) {
+    SCOPED_TRACE(ours ? "the commit's own cut-short journal" : "another's file at its working name");
     const ScratchFolder notes, root;
     CString site, project, listJournal;
     bool stopped = false;
@@ -1149,7 +1176,11 @@ TEST(FolderIdentity, AListJournalCutShortBesideItsProjectsIsClearedWhenEachFolde
     }
     ASSERT_TRUE(stopped);
     // Killed as the list's journal was written: it has its working name still.
-    ASSERT_TRUE(FileSystem::MoveEntry(listJournal, FileSystem::NextSiblingName(listJournal, ".~tmp")));
+    const CString cutShort = FileSystem::NextSiblingName(listJournal, ".~tmp");
+    ASSERT_TRUE(FileSystem::MoveEntry(listJournal, cutShort));
+    if (!ours) {
+        ASSERT_TRUE(FileSystem::WriteWholeFile(cutShort, "mine\n", 5));
+    }
     const auto staged = [&] {
         std::vector<std::string> names;
         for (const auto& [name, bytes] : WorkingFiles(project))
@@ -1164,14 +1195,164 @@ TEST(FolderIdentity, AListJournalCutShortBesideItsProjectsIsClearedWhenEachFolde
         FileSystem::RecoverNotedFolders();
         FileSystem::SetCommitNotesFolder(CString());
     }
-    EXPECT_TRUE(staged().empty()) << "left: " << staged().front();
-    EXPECT_TRUE(WorkingFiles(site).empty());
-    EXPECT_TRUE(WorkingFiles(project).empty());
-    EXPECT_TRUE(FolderSnapshot(notes.Path()).empty());
+    if (ours) {
+        EXPECT_TRUE(staged().empty()) << "left: " << staged().front();
+        EXPECT_TRUE(WorkingFiles(site).empty());
+        EXPECT_TRUE(WorkingFiles(project).empty());
+        EXPECT_TRUE(FolderSnapshot(notes.Path()).empty());
+    } else {
+        std::string mine;
+        EXPECT_TRUE(FileSystem::ReadWholeFile(cutShort, mine) && mine == "mine\n");
+    }
     // The user's files: each on the commit's one version (a first save's list, new, comes with it).
     std::string version = VersionsOf(site, project);
     std::string list;
     FileSystem::ReadWholeFile(project + "\\" + kList, list);
     version += list.empty() ? '-' : list[0];
     EXPECT_TRUE(version == "oooooo-" || version == "nnnnnnn") << version;
+    }
+}
+
+// The one box of a start says of each folder of the commit what a reading of that folder after
+// the start finds, and its first line follows from those readings alone: a bar's save across the
+// site and its project killed at each step, with this installation's key kept, lost with the
+// profile, or another installation's in its place, and the project left in place, moved, made
+// again where it was (its files copied into a new folder), or copied beside itself. The test reads
+// every folder itself, file by file.
+namespace {
+using Version = FileSystem::FolderRead::Version;
+
+// What the test itself reads in folder: the bar's three files all old, all new, or anything else.
+Version ReadByTheTest(const CString& folder) {
+    const char* const* names = S(FileSystem::NameOf(folder)).rfind("site", 0) == 0 ? kSiteNames : kProjectNames;
+    std::string version;
+    for (int i = 0; i < 3; ++i) {
+        std::string bytes;
+        FileSystem::ReadWholeFile(folder + "\\" + names[i], bytes);
+        version += bytes == "old" ? 'o' : bytes == "new" ? 'n' : '-';
+    }
+    return version == "ooo" ? Version::kEarlier : version == "nnn" ? Version::kSaves : Version::kMixed;
+}
+
+void CopyFolder(const CString& from, const CString& to) {
+    ASSERT_TRUE(FileSystem::CreateFolder(to));
+    for (const auto& [name, entry] : FolderSnapshot(from)) {
+        std::string bytes;
+        ASSERT_TRUE(FileSystem::ReadWholeFile(from + "\\" + name.c_str(), bytes));
+        ASSERT_TRUE(FileSystem::WriteWholeFile(to + "\\" + name.c_str(), bytes.data(), bytes.size()));
+    }
+}
+}  // namespace
+
+TEST(FolderIdentity, EachBoxSaysWhatAReadingOfTheFoldersFinds) {
+    const char* const kKeys[] = {"key kept", "key lost", "another's key"};
+    const char* const kPlaces[] = {"in place", "moved", "made again", "copied"};
+    bool sawBox = false;
+    for (const bool timesKept : {true, false}) {
+    // (Where no folder keeps its time, the first round would be the second.)
+    if (timesKept && !FileSystem::IdentityProven(FileSystem::FolderIdentity(ScratchFolder().Path())))
+        continue;
+    bool ranToItsEnd = false;
+    for (int step = 0; step < 40 && !ranToItsEnd; ++step)
+        for (const char* key : kKeys)
+            for (const char* place : kPlaces) {
+                if (ranToItsEnd)
+                    break;
+                const ScratchFolder root, profile;
+                // (Folders that keep no time of their own: a folder made again reads like the one it replaced.)
+                std::optional<NoTimesKept> noTimes;
+                if (!timesKept)
+                    noTimes.emplace();
+                ASSERT_NO_FATAL_FAILURE(StopBarSaveIn(root, step, ranToItsEnd));
+                if (ranToItsEnd)
+                    break;
+                const std::string label = "step " + std::to_string(step) + ", " + key + ", the project " + place +
+                                          (timesKept ? "" : ", no times kept");
+                const CString site = root / "site";
+                std::vector<CString> projects = {root / "project"};
+                if (std::strcmp(place, "moved") == 0) {
+                    ASSERT_TRUE(FileSystem::MoveEntry(root / "project", root / "Moved (Project)")) << label;
+                    projects = {root / "Moved (Project)"};
+                } else if (std::strcmp(place, "made again") == 0) {
+                    ASSERT_TRUE(FileSystem::MoveEntry(root / "project", root / "away")) << label;
+                    ASSERT_NO_FATAL_FAILURE(CopyFolder(root / "away", root / "project")) << label;
+                } else if (std::strcmp(place, "copied") == 0) {
+                    ASSERT_NO_FATAL_FAILURE(CopyFolder(root / "project", root / "Copy (Project)")) << label;
+                    projects.push_back(root / "Copy (Project)");
+                }
+                if (std::strcmp(key, "another's key") == 0) {
+                    const std::string theirs = std::string(64, 'a') + "\n";
+                    ASSERT_TRUE(FileSystem::WriteWholeFile(profile / "Installation key.txt", theirs.data(), theirs.size()));
+                }
+                if (std::strcmp(key, "key kept") != 0)
+                    FileSystem::SetInstallationKeyFolder(std::strcmp(key, "key lost") == 0 ? profile / "gone"
+                                                                                           : profile.Path());
+                // The start: the site, then each project folder.
+                std::vector<FileSystem::Repair> repairs = FileSystem::RecoverFolder(site);
+                for (const CString& project : projects) {
+                    const std::vector<FileSystem::Repair> more = FileSystem::RecoverFolder(project);
+                    repairs.insert(repairs.end(), more.begin(), more.end());
+                }
+                FileSystem::SetInstallationKeyFolder(TestKeyFolder());
+                // What the folders hold after the start, as the test reads them.
+                bool allEarlier = true, allSaves = true;
+                for (const CString& folder : projects) {
+                    allEarlier &= ReadByTheTest(folder) == Version::kEarlier;
+                    allSaves &= ReadByTheTest(folder) == Version::kSaves;
+                }
+                allEarlier &= ReadByTheTest(site) == Version::kEarlier;
+                allSaves &= ReadByTheTest(site) == Version::kSaves;
+                for (const FileSystem::Repair& box : FileSystem::OneRepairPerCommit(repairs)) {
+                    const std::string list = S(FileSystem::RepairFileList(box, 4000));
+                    const FileSystem::Headline headline = FileSystem::HeadlineOf(box);
+                    // A folder of the commit told as not found (and read nowhere at its place): only
+                    // one gone from there, where folders cannot show which is which. It may hold
+                    // anything, so the box cannot say the save is on one version.
+                    const bool notFound = std::any_of(box.unreached.begin(), box.unreached.end(), [&](const CString& journal) {
+                        return std::none_of(box.read.begin(), box.read.end(), [&](const FileSystem::FolderRead& read) {
+                            return FileSystem::SamePath(read.folder, FileSystem::FolderOf(journal));
+                        });
+                    });
+                    if (notFound) {
+                        EXPECT_TRUE(std::strcmp(place, "moved") == 0 && !timesKept) << label << ":\n" << list;
+                    }
+                    // Every folder on one version: the box says so first; else it says what was left.
+                    if (headline != FileSystem::Headline::kRecordsNotOurs) {
+                        EXPECT_EQ(headline, notFound ? FileSystem::Headline::kLeftAsFound
+                                            : allEarlier ? FileSystem::Headline::kRolledBack
+                                            : allSaves ? FileSystem::Headline::kFinished
+                                                       : FileSystem::Headline::kLeftAsFound)
+                            << label << ":\n" << list;
+                    }
+                    if (box.read.empty())
+                        continue;
+                    sawBox = true;
+                    bool earlier = !notFound, saves = !notFound;
+                    for (const FileSystem::FolderRead& read : box.read) {
+                        const Version found = ReadByTheTest(read.folder);
+                        EXPECT_EQ(read.version, found) << label << ": " << S(read.folder) << ":\n" << list;
+                        // Its line is in the box, and says that version of every file of the folder.
+                        EXPECT_NE(list.find(S(FileSystem::ReadLine(read))), std::string::npos) << label << ":\n" << list;
+                        if (found != Version::kMixed) {
+                            EXPECT_NE(list.find("In " + S(read.folder) + ":" +
+                                                (found == Version::kEarlier ? " the earlier" : " the save's") +
+                                                " version of "),
+                                      std::string::npos)
+                                << label << ":\n" << list;
+                        }
+                        earlier &= found == Version::kEarlier;
+                        saves &= found == Version::kSaves;
+                    }
+                    if (headline == FileSystem::Headline::kRolledBack) {
+                        EXPECT_TRUE(earlier) << label << ": told as back as before:\n" << list;
+                    } else if (headline == FileSystem::Headline::kFinished) {
+                        EXPECT_TRUE(saves) << label << ": told as completed:\n" << list;
+                    } else {
+                        EXPECT_FALSE(earlier || saves) << label << ": told as left as found:\n" << list;
+                    }
+                }
+            }
+    EXPECT_TRUE(ranToItsEnd);
+    }
+    EXPECT_TRUE(sawBox);
 }

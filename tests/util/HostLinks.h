@@ -76,7 +76,16 @@ inline bool Ask(const std::string& tasks) {
     CloseHandle(h);
     if (!wrote)
         return unasked("writing the request");
-    if (!MoveFileExA(making, request, 0))
+    // (Wine, loaded, has been seen to refuse the rename once as out of memory: tried again.)
+    bool handed = false;
+    for (int attempt = 0; attempt < 50 && !handed; ++attempt) {
+        handed = MoveFileExA(making, request, 0) != 0;
+        if (!handed && GetLastError() != ERROR_NOT_ENOUGH_MEMORY && GetLastError() != ERROR_OUTOFMEMORY)
+            break;
+        if (!handed)
+            Sleep(100);
+    }
+    if (!handed)
         return unasked("handing the request over");
     LastAnswer() = "no answer";
     if (!bwtest::WaitUntil([&] { return GetFileAttributesA(done) != INVALID_FILE_ATTRIBUTES; }, 10000, nullptr, 2))

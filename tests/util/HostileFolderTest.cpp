@@ -234,17 +234,25 @@ TEST(HostileFolders, TheRepairChangesNothingOutsideAndNamesWhatItLeft) {
         EXPECT_EQ(FolderSnapshot(root / "outside"), before) << row.name;
         if (!left.IsEmpty()) {
             EXPECT_TRUE(Names(repairs, left)) << row.name;
-            // The message names it under its folder.
+            // The message names it under its folder (a file of which nothing reads as a record
+            // of this installation's, among those left as they are).
             bool listed = false;
-            for (const FileSystem::Repair& repair : repairs)
-                listed |= S(FileSystem::RepairFileList(repair, 4000)).find("Left as found in ") != std::string::npos &&
-                          S(FileSystem::RepairFileList(repair, 4000)).find("\nWhat to do: ") != std::string::npos;
-            EXPECT_TRUE(listed) << row.name;
+            for (const FileSystem::Repair& repair : repairs) {
+                const std::string list = S(FileSystem::RepairFileList(repair, 4000));
+                listed |= (list.find("Left as found in ") != std::string::npos ||
+                           list.find("Left as they are: in ") != std::string::npos) &&
+                          list.find("\nWhat to do: ") != std::string::npos;
+            }
+            EXPECT_TRUE(listed) << row.name << ": " << (repairs.empty() ? std::string() : S(FileSystem::RepairFileList(repairs[0], 4000)));
         } else {
             ASSERT_EQ(repairs.size(), 1u) << row.name;
             EXPECT_FALSE(repairs[0].finished) << row.name;
-            ASSERT_EQ(repairs[0].files.size(), 1u) << row.name;
-            EXPECT_EQ(S(repairs[0].files[0]), S(Project(root) + "\\lg.qtw")) << row.name;
+            EXPECT_TRUE(repairs[0].acted) << row.name;
+            // (Read after the repair: the project folder holds the earlier lg.qtw.)
+            ASSERT_EQ(repairs[0].read.size(), 1u) << row.name;
+            EXPECT_EQ(S(FileSystem::ReadLine(repairs[0].read[0])),
+                      "In " + S(Project(root)) + ": the earlier version of lg.qtw")
+                << row.name;
             EXPECT_EQ(root.Read(CString(kProject) + "\\lg.qtw"), "keep") << row.name;
         }
         // And a second visit changes nothing outside either.
@@ -1238,7 +1246,9 @@ TEST(MovedFolders, EachFolderIsPutRightWhereItIsNowAndNothingElseChanges) {
         }
         for (const FileSystem::Repair& repair : out.repairs) {
             const std::string list = S(FileSystem::RepairFileList(repair, 4000));
-            EXPECT_EQ(list.find("Left as found in ") != std::string::npos, !repair.left.empty()) << row.name << ": " << list;
+            EXPECT_EQ(list.find(repair.recordsOnly ? "Left as they are: in " : "Left as found in ") != std::string::npos,
+                      !repair.left.empty())
+                << row.name << ": " << list;
             for (const CString& journal : repair.unreached)
                 EXPECT_NE(list.find("Not found where it was expected: " + S(FileSystem::FolderOf(journal))),
                           std::string::npos)
@@ -1350,7 +1360,7 @@ TEST(MovedFolders, EveryNameOfACommitIsBelowItsFolderBeforeAnythingMoves) {
         EXPECT_EQ(FolderSnapshot(root / "site"), site) << row.name;
         EXPECT_EQ(repairs.size(), 1u) << row.name;
         for (const FileSystem::Repair& repair : repairs) {
-            EXPECT_TRUE(repair.files.empty() && repair.removed.empty()) << row.name;
+            EXPECT_FALSE(repair.acted) << row.name;
             EXPECT_EQ(repair.left.size(), 1u) << row.name;
         }
     }
@@ -1375,12 +1385,11 @@ TEST(MovedFolders, AMovedCommitsFoldersAreLookedForWhereTheyAreNowFirst) {
     MakeLink(root / "moved", root / "tree");
     const std::vector<FileSystem::Repair> repairs = FileSystem::RecoverFolder(root / "moved\\site");
     ASSERT_EQ(repairs.size(), 1u);
-    std::vector<CString> named = repairs[0].files;
-    named.insert(named.end(), repairs[0].removed.begin(), repairs[0].removed.end());
-    EXPECT_FALSE(named.empty());
+    EXPECT_TRUE(repairs[0].acted);
+    EXPECT_EQ(repairs[0].read.size(), 2u);
     const CString now = root / "moved\\";
-    for (const CString& file : named)
-        EXPECT_EQ(S(file.Left(now.GetLength())), S(now)) << S(file);
+    for (const FileSystem::FolderRead& read : repairs[0].read)
+        EXPECT_EQ(S(read.folder.Left(now.GetLength())), S(now)) << S(read.folder);
     EXPECT_TRUE(repairs[0].left.empty() && repairs[0].unreached.empty());
     EXPECT_TRUE(JournalIn(root, "moved\\site").empty());
     EXPECT_TRUE(JournalIn(root, "moved\\project").empty());
@@ -1465,23 +1474,21 @@ TEST(MovedFolders, ARepairTakesNoFileWhoseBytesAreNotThoseRecorded) {
     }
 }
 
-// A save put back names only what the repair put back: an old file moved into its place again, a
-// new file removed from where no old one was. A file nothing had touched yet is not named, and a
-// repair that only cleared temporaries tells nothing.
-TEST(MovedFolders, ARollBackNamesOnlyWhatItPutBack) {
+// A save put back is told when the repair put something back: an old file moved into its place
+// again, a new file removed from where no old one was; a repair that only cleared temporaries
+// tells nothing. Its box says what the folder holds now.
+TEST(MovedFolders, ARollBackIsToldOnlyWhereItPutSomethingBack) {
     const struct {
         int step;                 // the save stopped after it (0 the journal; then each old file
                                   // aside; each new one in place)
         bool oldB;                // b.gif was there before the save
-        const char* back;         // the files named as back, in order ("" none)
-        const char* removed;      // the new files named as removed
         bool told;
     } rows[] = {
-        {0, true, "", "", false},                 // only the journal and temporaries
-        {1, true, "a.gif", "", true},             // a.gif aside; b.gif untouched
-        {3, true, "a.gif b.gif", "", true},       // both aside, a new a.gif in place
-        {3, false, "a.gif", "b.gif", true},       // a new a.gif over the old, a new b.gif over none
-        {2, false, "a.gif", "", true},            // b.gif's new file not in place yet
+        {0, true, false},   // only the journal and temporaries
+        {1, true, true},    // a.gif aside; b.gif untouched
+        {3, true, true},    // both aside, a new a.gif in place
+        {3, false, true},   // a new a.gif over the old, a new b.gif over none
+        {2, false, true},   // b.gif's new file not in place yet
     };
     for (const auto& row : rows) {
         const ScratchFolder scratch;
@@ -1497,20 +1504,14 @@ TEST(MovedFolders, ARollBackNamesOnlyWhatItPutBack) {
         EXPECT_EQ(root.Read("site\\b.gif"), row.oldB ? "old b.gif" : "") << label;
         if (repairs.size() != 1u)
             continue;
-        const auto names = [](const std::vector<CString>& files) {
-            std::string text;
-            for (const CString& file : files)
-                text += (text.empty() ? "" : " ") + S(FileSystem::NameOf(file));
-            return text;
-        };
         EXPECT_FALSE(repairs[0].finished) << label;
-        EXPECT_EQ(names(repairs[0].files), row.back) << label;
-        EXPECT_EQ(names(repairs[0].removed), row.removed) << label;
-        // The message says the same: an untouched file is not claimed back.
+        EXPECT_TRUE(repairs[0].acted) << label;
+        // The message says what the folder holds now, as read after the repair: the earlier
+        // version of each file that was there before the save, and nothing of one that was not.
         const std::string list = S(FileSystem::RepairFileList(repairs[0], 4000));
-        EXPECT_EQ(list.find("b.gif") != std::string::npos, std::string(row.back).find("b.gif") != std::string::npos ||
-                                                               std::string(row.removed).find("b.gif") != std::string::npos)
-            << label << ": " << list;
+        EXPECT_EQ(list, "In " + S(root / "site") + ": the earlier version of a.gif" + (row.oldB ? ", b.gif" : ""))
+            << label;
+        EXPECT_EQ(FileSystem::HeadlineOf(repairs[0]), FileSystem::Headline::kRolledBack) << label;
     }
 }
 

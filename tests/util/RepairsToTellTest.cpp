@@ -97,29 +97,25 @@ TEST(RepairTell, EachLineSpeaksOfTheSaveOrOfTheLibrarysCopy)
         const char* text;
     } rows[] = {
         {kBackInPart, false,
-         "C:\\site: bar.js\n"
-         "The earlier version is back in C:\\site, but not in C:\\project.\n"
+         "In C:\\site: the earlier version of bar.js\n"
          "Not found where it was expected: C:\\project\n"
          "What to do: a folder of this save that was not found where it was expected needs nothing if it was "
          "deleted. If it was moved or renamed, Barwright puts it right the same way when it next saves into it, "
          "or starts with it, where it is now."},
         {kBackInPart, true,
-         "C:\\site: bar.js\n"
-         "The library's earlier version is back in C:\\site, but not in C:\\project.\n"
+         "In C:\\site: the library's earlier version of bar.js\n"
          "Not found where it was expected: C:\\project\n"
          "What to do: a folder of this copy that was not found where it was expected needs nothing if it was "
          "deleted. If it was moved or renamed, Barwright puts it right the same way when it next writes into it, "
          "or starts with it, where it is now."},
         {kCompletedInPart, false,
-         "C:\\site: bar.js\n"
-         "The save's version is now in C:\\site, but not in C:\\project.\n"
+         "In C:\\site: the save's version of bar.js\n"
          "Another folder stands where this save's folder was expected: C:\\project\n"
          "What to do: a folder of this save that was not found where it was expected needs nothing if it was "
          "deleted. If it was moved or renamed, Barwright puts it right the same way when it next saves into it, "
          "or starts with it, where it is now."},
         {kCompletedInPart, true,
-         "C:\\site: bar.js\n"
-         "The copy's version is now in C:\\site, but not in C:\\project.\n"
+         "In C:\\site: the copy's version of bar.js\n"
          "Another folder stands where this copy's folder was expected: C:\\project\n"
          "What to do: a folder of this copy that was not found where it was expected needs nothing if it was "
          "deleted. If it was moved or renamed, Barwright puts it right the same way when it next writes into it, "
@@ -169,8 +165,13 @@ TEST(RepairTell, EachLineSpeaksOfTheSaveOrOfTheLibrarysCopy)
             repair.why = FileSystem::kLeftChanged | FileSystem::kLeftUnsettled | FileSystem::kLeftNotOurs |
                          FileSystem::kLeftElsewhere | FileSystem::kLeftDisagree;
         } else {
-            repair.files.push_back("C:\\site\\bar.js");
+            repair.acted = true;
             repair.finished = row.form == kCompletedInPart;
+            repair.read.resize(1);
+            repair.read[0].folder = "C:\\site";
+            repair.read[0].what = repair.what;
+            repair.read[0].version = repair.finished ? FileSystem::FolderRead::kSaves : FileSystem::FolderRead::kEarlier;
+            (repair.finished ? repair.read[0].saves : repair.read[0].earlier).push_back("bar.js");
             repair.unreached.push_back("C:\\project\\bar_off.qtw.~jnl0123456789abcdef");
             if (row.form == kCompletedInPart)
                 repair.otherThere.push_back("C:\\project");
@@ -237,16 +238,17 @@ TEST(RepairTell, WhereTheFilesOfACopyLeftAsFoundAreIsToldAsTheCopys)
         const std::vector<FileSystem::Repair> repairs = FileSystem::RecoverFolder(dir.Path());
         ASSERT_EQ(repairs.size(), 1u) << label;
         EXPECT_EQ(repairs[0].why, FileSystem::kLeftChanged) << label;
-        ASSERT_EQ(repairs[0].state.size(), 1u) << label;
+        ASSERT_EQ(repairs[0].read.size(), 1u) << label;
+        const CString line = FileSystem::ReadLine(repairs[0].read[0]);
         // (Each working name's identifier, and the folder, as the row spells them.)
-        std::string state = std::regex_replace(S(repairs[0].state[0]), std::regex("\\.~(old|tmp)[0-9a-z]+"), ".~$1~");
+        std::string state = std::regex_replace(S(line), std::regex("\\.~(old|tmp)[0-9a-z]+"), ".~$1~");
         const std::string folder = S(dir.Path());
         ASSERT_EQ(state.compare(3, folder.size(), folder), 0) << label << ": " << state;
         state.replace(3, folder.size(), "<>");
         EXPECT_EQ(state, row.state) << label;
         // The list the box shows carries the line, and the copy's speaks of no save anywhere.
         const std::string list = S(FileSystem::RepairFileList(repairs[0], 4000));
-        EXPECT_NE(list.find(S(repairs[0].state[0])), std::string::npos) << label << ": " << list;
+        EXPECT_NE(list.find(S(line)), std::string::npos) << label << ": " << list;
         if (*row.what) {
             EXPECT_EQ(std::regex_search(list, std::regex("save", std::regex::icase)), false) << label << ": " << list;
         }

@@ -25,6 +25,7 @@
 #include "util/FileLayerCommits.h"
 #include "util/FileLayerDisk.h"
 #include "util/FileLayerPrimitives.h"
+#include "util/RepairSteps.h"
 #include "util/FilePlatformCalls.h"
 #include "util/FileSystem.h"
 #include "util/ReplacementJournal.h"
@@ -149,31 +150,41 @@ std::vector<Before> ThereNow(const ScratchFolder& dir, const Save (&files)[N]) {
     return before;
 }
 
-// What a repair names, once each. Finished: every file of the save, among the files when the
-// folder holds it now, among the removed ones when it does not and it was there before the
-// repair (or the save removes it). Put back: only what the repair put back, an old file that
-// was set aside (among the files), a new one removed from where no old one was (among the
-// removed); a file nothing had touched is not named, nor a new file that never reached its
-// place. Answers how many files it named.
+// What a repair's reading of dir says: the folder on the repair's one version, every file there
+// named once, in that version's list. Answers how many files of the save the repair acted on
+// (the box is told only when there are some). Finished: every file of the save there now, or gone
+// where it was there before the repair (or the save removes it). Put back: only an old file that
+// was set aside and is back, or a new one removed from where no old one was; a file nothing had
+// touched does not count, nor a new file that never reached its place.
 template <std::size_t N>
-std::size_t ExpectNamedAsTheyAre(const FileSystem::Repair& repair, const ScratchFolder& dir, const Save (&files)[N],
-                                 int step, const std::vector<Before>& before) {
-    const auto count = [](const std::vector<CString>& list, const CString& path) {
-        return std::count_if(list.begin(), list.end(), [&](const CString& p) { return p.CompareNoCase(path) == 0; });
-    };
-    std::size_t named = 0;
+std::size_t ExpectReadAsTheyAre(const FileSystem::Repair& repair, const ScratchFolder& dir, const Save (&files)[N],
+                                int step, const std::vector<Before>& before) {
+    const auto read = std::find_if(repair.read.begin(), repair.read.end(), [&](const FileSystem::FolderRead& each) {
+        return FileSystem::SamePath(each.folder, dir.Path());
+    });
+    const bool back = !repair.finished;
+    if (repair.acted) {
+        EXPECT_NE(read, repair.read.end()) << "at step " << step;
+        if (read != repair.read.end()) {
+            EXPECT_EQ(read->version, back ? FileSystem::FolderRead::kEarlier : FileSystem::FolderRead::kSaves)
+                << S(FileSystem::ReadLine(*read)) << " at step " << step;
+        }
+    }
+    std::size_t acted = 0;
     for (std::size_t i = 0; i < N; ++i) {
         const Save& file = files[i];
-        const CString path = dir / file.name;
-        const bool back = !repair.finished;
-        const bool there = CFileUtils::FileExists(path) != FALSE && (!back || before[i].aside);
-        const bool removed = CFileUtils::FileExists(path) == FALSE &&
-                             (back ? before[i].there && !file.before : before[i].there || !file.after);
-        EXPECT_EQ(count(repair.files, path), there ? 1 : 0) << file.name << " at step " << step;
-        EXPECT_EQ(count(repair.removed, path), removed ? 1 : 0) << file.name << " at step " << step;
-        named += there || removed ? 1 : 0;
+        const bool exists = CFileUtils::FileExists(dir / file.name) != FALSE;
+        if (read != repair.read.end()) {
+            const std::vector<CString>& list = back ? read->earlier : read->saves;
+            EXPECT_EQ(std::count_if(list.begin(), list.end(), [&](const CString& name) { return S(name) == file.name; }),
+                      exists ? 1 : 0)
+                << file.name << " at step " << step << ": " << S(FileSystem::ReadLine(*read));
+        }
+        const bool there = exists && (!back || before[i].aside);
+        const bool removed = !exists && (back ? before[i].there && !file.before : before[i].there || !file.after);
+        acted += there || removed ? 1 : 0;
     }
-    return named;
+    return acted;
 }
 
 int g_stopAt = -1;
@@ -200,7 +211,7 @@ TEST(SaveJournal, ACommitStoppedAfterAnyStepIsRepairedWholeOldOrWholeNew) {
         // (Nothing to tell when nothing had moved yet: the folder is as it was.)
         ASSERT_LE(repairs.size(), 1u) << step;
         const FileSystem::Repair told = repairs.empty() ? FileSystem::Repair() : repairs[0];
-        EXPECT_EQ(told.files.size() + told.removed.size(), ExpectNamedAsTheyAre(told, dir, kSave, step, before)) << step;
+        EXPECT_EQ(told.acted, ExpectReadAsTheyAre(told, dir, kSave, step, before) > 0) << step;
         const std::string state = State(dir);
         EXPECT_EQ(state, told.finished ? "new" : "old") << step;
         sawOld |= state == "old";
@@ -493,6 +504,10 @@ TEST(SaveJournal, TheSameSaveAgainStillStopsAtAnotherProgramsChange) {
         FileSystem::WriteFailure kind;
         unsigned message;
         const char* holds;  // its bytes afterwards (nullptr: none there)
+        // The change leaves the folder as no step of the stopped save does: where the folder
+        // cannot show it is the journal's own, its repair moves nothing, and the save stops at
+        // its first file, held back.
+        bool stepless = false;
     } rows[] = {
         {"the stopped save's new file written over before the save", 4,
          [](const ScratchFolder& dir) { dir.Write("bar_off.qtw", "theirs"); }, nothing, "bar_off.qtw",
@@ -511,10 +526,10 @@ TEST(SaveJournal, TheSameSaveAgainStillStopsAtAnotherProgramsChange) {
          FileSystem::WriteFailure::kChangedElsewhere, FileSystem::kMsgChangedElsewhere, "old off"},
         {"a file come after the look at a name the repair leaves alone", 1, nothing,
          [](const ScratchFolder& dir) { dir.Write("bar_over.qtw", "theirs"); }, "bar_over.qtw",
-         FileSystem::WriteFailure::kChangedElsewhere, FileSystem::kMsgChangedElsewhere, "theirs"},
+         FileSystem::WriteFailure::kChangedElsewhere, FileSystem::kMsgChangedElsewhere, "theirs", true},
         {"a file gone after the look from a name the repair leaves alone", 0, nothing,
          [](const ScratchFolder& dir) { FileSystem::RemoveFile(dir / "bar_on.qtw"); }, "bar_on.qtw",
-         FileSystem::WriteFailure::kChangedElsewhere, FileSystem::kMsgChangedElsewhere, nullptr},
+         FileSystem::WriteFailure::kChangedElsewhere, FileSystem::kMsgChangedElsewhere, nullptr, true},
     };
     for (const auto& row : rows) {
         ScratchFolder dir;
@@ -533,9 +548,12 @@ TEST(SaveJournal, TheSameSaveAgainStillStopsAtAnotherProgramsChange) {
         }
         row.after(dir);
         EXPECT_FALSE(batch.Commit()) << row.what;
-        EXPECT_EQ(batch.Failure().path.CompareNoCase(dir / row.file), 0) << row.what << ": " << batch.Failure().path.GetString();
-        EXPECT_EQ(batch.Failure().kind, row.kind) << row.what;
-        EXPECT_EQ(FileSystem::FailedWriteMessage(dir / row.file, 0), row.message) << row.what;
+        const bool heldBack = row.stepless && !FileSystem::IdentityProven(FileSystem::FolderIdentity(dir.Path()));
+        const char* const failed = heldBack ? kSave[0].name : row.file;
+        EXPECT_EQ(batch.Failure().path.CompareNoCase(dir / failed), 0) << row.what << ": " << batch.Failure().path.GetString();
+        EXPECT_EQ(batch.Failure().kind, heldBack ? FileSystem::WriteFailure::kHeldBack : row.kind) << row.what;
+        EXPECT_EQ(FileSystem::FailedWriteMessage(dir / failed, 0), heldBack ? FileSystem::kMsgHeldBack : row.message)
+            << row.what;
         EXPECT_EQ(FileSystem::Exists(dir / row.file), row.holds != nullptr) << row.what;
         EXPECT_EQ(dir.Read(row.file), row.holds ? row.holds : "") << row.what;
     }
@@ -1496,7 +1514,7 @@ TEST(SaveJournal, ADamagedJournalMovesNothing) {
     ASSERT_EQ(repairs.size(), 1u);
     ASSERT_EQ(repairs[0].left.size(), 1u);
     EXPECT_EQ(S(repairs[0].left[0]), S(outer / "bars\\a.qtw.~jnlfffffff0-3"));
-    EXPECT_TRUE(repairs[0].files.empty() && repairs[0].removed.empty());
+    EXPECT_FALSE(repairs[0].acted);
     EXPECT_EQ(outer.Read("bars\\a.qtw.~jnlfffffff0-3"), journal);
     EXPECT_EQ(outer.Read("mine.qtw"), "mine");
     EXPECT_EQ(outer.Read("mine.qtw.~old7-1"), "aside of mine");
@@ -1536,10 +1554,10 @@ TEST(BarSaveJournal, BothFoldersHoldTheSameBarAfterAStopAtAnyStep) {
                 FileSystem::RecoverFolder(fromSite || projectDone ? site.Path() : project.Path());
             ASSERT_LE(repairs.size(), 1u) << step;
             const FileSystem::Repair told = repairs.empty() ? FileSystem::Repair() : repairs[0];
-            const std::size_t named =
-                ExpectNamedAsTheyAre(told, site, kSiteSave, step, siteBefore) +
-                (projectDone ? 0 : ExpectNamedAsTheyAre(told, project, kSave, step, projectBefore));
-            EXPECT_EQ(told.files.size() + told.removed.size(), named) << step;
+            const std::size_t acted =
+                ExpectReadAsTheyAre(told, site, kSiteSave, step, siteBefore) +
+                (projectDone ? 0 : ExpectReadAsTheyAre(told, project, kSave, step, projectBefore));
+            EXPECT_EQ(told.acted, acted > 0) << step;
             const std::string state = State(project);
             EXPECT_EQ(State(site, kSiteSave), state) << step << (fromSite ? " from the site" : " from the project");
             EXPECT_EQ(state, told.finished ? "new" : "old") << step;
@@ -1579,61 +1597,53 @@ TEST(BarSaveJournal, AFailedPartLeavesBothFoldersAsTheyWere) {
     EXPECT_TRUE(site.Leftovers().empty() && project.Leftovers().empty());
 }
 
-// The message names every folder the repair put right, each once, and whole file names only,
-// within its room: a bar's long list of images never pushes its project folder out.
+// The message says what every folder of the repair holds, each once, with whole file names only,
+// within its room where it can: a list too long shows fewer names (never none) before "and N more",
+// and a bar's long list of images never pushes its project folder out.
 TEST(BarSaveJournal, TheRepairsFileListNamesEveryFolderWithWholeNames) {
     FileSystem::Repair repair;
-    for (const char* file : {"C:\\site\\main.js", "C:\\site\\main_b1.gif", "C:\\site\\main_b2.gif",
-                             "C:\\p\\bar_off.qtw", "C:\\p\\bar_on.qtw"})
-        repair.files.push_back(file);
+    repair.read.resize(2);
+    repair.read[0].folder = "C:\\site";
+    repair.read[0].saves = {"main.js", "main_b1.gif", "main_b2.gif"};
+    repair.read[1].folder = "C:\\p";
+    repair.read[1].saves = {"bar_off.qtw", "bar_on.qtw"};
+    repair.read[1].earlier = {"bar_clk.qtw"};
     const struct {
         std::size_t room;
         const char* text;
     } kCases[] = {
-        {200, "C:\\site: main.js, main_b1.gif, main_b2.gif\nC:\\p: bar_off.qtw, bar_on.qtw"},
-        {60, "C:\\site: main.js and 2 more\nC:\\p: bar_off.qtw, bar_on.qtw"},
-        {50, "C:\\site: main.js and 2 more\nC:\\p: 2 files"},
-        {40, "C:\\site: 3 files\nC:\\p: 2 files"},
-        {10, "5 files in 2 folders"},
+        {200, "In C:\\site: the save's version of main.js, main_b1.gif, main_b2.gif\n"
+              "In C:\\p: the save's version of bar_off.qtw, bar_on.qtw; the earlier version of bar_clk.qtw"},
+        {145, "In C:\\site: the save's version of main.js and 2 more\n"
+             "In C:\\p: the save's version of bar_off.qtw and 1 more; the earlier version of bar_clk.qtw"},
     };
     for (const auto& c : kCases)
-        EXPECT_EQ(S(FileSystem::RepairFileList(repair, c.room)), c.text) << "room " << c.room;
-
-    // Files the repair left out of the folders (the save removed them) follow on lines of their own.
-    repair.removed = {"C:\\site\\main_b4.gif", "C:\\site\\main_b4_over.gif", "C:\\p\\bar_clk.qtw"};
-    const struct {
-        std::size_t room;
-        const char* text;
-    } kWithRemoved[] = {
-        {300, "C:\\site: main.js, main_b1.gif, main_b2.gif\nC:\\p: bar_off.qtw, bar_on.qtw\n"
-              "Removed from C:\\site: main_b4.gif, main_b4_over.gif\nRemoved from C:\\p: bar_clk.qtw"},
-        {110, "C:\\site: main.js and 2 more\nC:\\p: 2 files\n"
-              "Removed from C:\\site: 2 files\nRemoved from C:\\p: bar_clk.qtw"},
-    };
-    for (const auto& c : kWithRemoved)
         EXPECT_EQ(S(FileSystem::RepairFileList(repair, c.room)), c.text) << "room " << c.room;
 
     // A bar of many buttons in folders of realistic length, in the room a message leaves.
     const std::string site = "C:\\users\\someone\\My Documents\\Barwright\\Site";
     const std::string project = "C:\\Program Files\\Quor\\Barwright\\TWTemplates\\Default (Project)";
     FileSystem::Repair bar;
+    bar.read.resize(2);
+    bar.read[0].folder = site.c_str();
+    bar.read[1].folder = project.c_str();
     std::vector<std::string> names = {"mybar.js"};
     for (int button = 1; button <= 6; ++button)
         for (const char* state : {"", "_over", "_clk"})
             names.push_back("mybar_b" + std::to_string(button) + state + ".gif");
     for (const std::string& name : names)
-        bar.files.push_back((site + "\\" + name).c_str());
+        bar.read[0].saves.push_back(name.c_str());
     for (const char* name : {"mybar_off.qtw", "mybar_on.qtw", "mybar_over.qtw", "mybar.bmp"}) {
-        bar.files.push_back((project + "\\" + name).c_str());
+        bar.read[1].saves.push_back(name);
         names.push_back(name);
     }
-    const std::string text = S(FileSystem::RepairFileList(bar, 160));
-    EXPECT_LE(text.size(), 160u) << text;
-    EXPECT_EQ(text.rfind(site + ":", 0), 0u) << text;
-    EXPECT_NE(text.find("\n" + project + ":"), std::string::npos) << text;
+    const std::string text = S(FileSystem::RepairFileList(bar, 240));
+    EXPECT_LE(text.size(), 240u) << text;
+    EXPECT_EQ(text.rfind("In " + site + ": ", 0), 0u) << text;
+    EXPECT_NE(text.find("\nIn " + project + ": "), std::string::npos) << text;
     // Every name shown is one of the repair's, whole.
     for (const std::string& row : {text.substr(0, text.find('\n')), text.substr(text.find('\n') + 1)}) {
-        std::string list = row.substr(row.find(": ") + 2);
+        std::string list = row.substr(row.find(" version of ") + 12);
         list = list.substr(0, list.find(" and "));
         for (std::size_t at = 0; at < list.size();) {
             const std::size_t comma = std::min(list.find(", ", at), list.size());
@@ -1661,45 +1671,56 @@ TEST(BarSaveJournal, APartlyPutRightSaveSaysWhichFolderHoldsWhich) {
     ASSERT_TRUE(FileSystem::MoveEntry(away, project.Path()));
     ASSERT_EQ(repairs.size(), 1u);
     EXPECT_EQ(State(site, kSiteSave), "new");
-    EXPECT_NE(S(FileSystem::RepairFileList(repairs[0], 4000))
-                  .find("The save's version is now in " + S(site.Path()) + ", but not in " + S(project.Path()) + "."),
-              std::string::npos)
-        << S(FileSystem::RepairFileList(repairs[0], 4000));
+    // (Read after the repair: the site holds the save's version; the project was not found.)
+    const std::string told = S(FileSystem::RepairFileList(repairs[0], 4000));
+    EXPECT_EQ(told.rfind("In " + S(site.Path()) + ": the save's version of main.js", 0), 0u) << told;
+    EXPECT_NE(told.find("\nNot found where it was expected: " + S(project.Path())), std::string::npos) << told;
+    EXPECT_EQ(FileSystem::HeadlineOf(repairs[0]), FileSystem::Headline::kLeftAsFound);
+    EXPECT_TRUE(repairs[0].acted);
     FileSystem::RecoverFolder(project.Path());
 
-    // Each way, and where the files lie below the folder whose journal was left.
+    // Each way, as the folders were read after the repair: the box says what each holds, and its
+    // headline is whole only where every folder read is on one version and none was missed.
+    using V = FileSystem::FolderRead::Version;
+    using H = FileSystem::Headline;
     const struct {
         const char* name;
-        bool finished;
-        std::vector<CString> files, left, unreached;
-        const char* line;  // null: none
+        std::vector<std::pair<const char*, V>> read;
+        std::vector<CString> left, unreached;
+        H headline;
     } rows[] = {
-        {"finished, the project not reached", true, {"C:\\site\\main.js"}, {}, {"C:\\p\\bar.qtw.~jnl1-2"},
-         "The save's version is now in C:\\site, but not in C:\\p."},
-        {"put back, the project left as found", false, {"C:\\site\\main.js"}, {"C:\\p\\bar.qtw.~jnl1-2"}, {},
-         "The earlier version is back in C:\\site, but not in C:\\p."},
-        {"in two folders, not a third", true, {"C:\\site\\main.js", "C:\\p\\bar.qtw"}, {"C:\\q\\bar.qtw.~jnl1-2"}, {},
-         "The save's version is now in C:\\site and C:\\p, but not in C:\\q."},
-        {"finished in both", true, {"C:\\site\\main.js", "C:\\p\\bar.qtw"}, {}, {}, nullptr},
-        {"its own journal left above its files", false, {"C:\\site\\img\\a.gif"}, {"C:\\site\\main.js.~jnl1-2"}, {},
-         nullptr},
+        {"finished, the project not reached", {{"C:\\site", V::kSaves}}, {}, {"C:\\p\\bar.qtw.~jnl1-2"}, H::kLeftAsFound},
+        {"put back, the project left as found", {{"C:\\site", V::kEarlier}, {"C:\\p", V::kMixed}},
+         {"C:\\p\\bar.qtw.~jnl1-2"}, {}, H::kLeftAsFound},
+        {"in two folders, not a third", {{"C:\\site", V::kSaves}, {"C:\\p", V::kSaves}, {"C:\\q", V::kEarlier}},
+         {"C:\\q\\bar.qtw.~jnl1-2"}, {}, H::kLeftAsFound},
+        {"finished in both", {{"C:\\site", V::kSaves}, {"C:\\p", V::kSaves}}, {}, {}, H::kFinished},
+        {"its own journal left above its files", {{"C:\\site", V::kEarlier}}, {"C:\\site\\main.js.~jnl1-2"}, {},
+         H::kRolledBack},
     };
     for (const auto& row : rows) {
         FileSystem::Repair repair;
-        repair.finished = row.finished;
-        repair.files = row.files;
+        repair.acted = true;
         repair.left = row.left;
         repair.unreached = row.unreached;
-        const std::string list = S(FileSystem::RepairFileList(repair, 4000));
-        const std::size_t at = list.find(row.finished ? "The save's version is" : "The earlier version is");
-        // (Such a save is not told as completed, nor as undone.)
-        EXPECT_EQ(FileSystem::PutRightInPart(repair), row.line != nullptr) << row.name;
-        if (!row.line) {
-            EXPECT_EQ(at, std::string::npos) << row.name << ": " << list;
-            continue;
+        for (const auto& [folder, version] : row.read) {
+            repair.read.emplace_back();
+            repair.read.back().folder = folder;
+            repair.read.back().version = version;
+            (version == V::kSaves ? repair.read.back().saves : version == V::kEarlier ? repair.read.back().earlier
+                                                                                     : repair.read.back().changed)
+                .push_back("main.js");
         }
-        EXPECT_EQ(at == std::string::npos ? std::string() : list.substr(at, list.find('\n', at) - at), row.line)
-            << row.name << ": " << list;
+        const std::string list = S(FileSystem::RepairFileList(repair, 4000));
+        EXPECT_EQ(FileSystem::HeadlineOf(repair), row.headline) << row.name << ": " << list;
+        const auto said = [](V version) {
+            return version == V::kSaves     ? ": the save's version of main.js"
+                   : version == V::kEarlier ? ": the earlier version of main.js"
+                                            : ": changed since the save: main.js";
+        };
+        for (const FileSystem::FolderRead& read : repair.read)
+            EXPECT_NE(list.find("In " + S(read.folder) + said(read.version)), std::string::npos)
+                << row.name << ": " << list;
     }
 }
 
@@ -1715,10 +1736,23 @@ TEST(BarSaveJournal, EachRepairsBoxSaysOnlyWhatIsTrue) {
             list.push_back((folder + "\\" + name).c_str());
         return list;
     };
+    // A folder as the repair read it: names, all of one version.
+    const auto reading = [](const std::string& folder, std::initializer_list<const char*> names,
+                            FileSystem::FolderRead::Version version = FileSystem::FolderRead::kEarlier) {
+        FileSystem::FolderRead read;
+        read.folder = folder.c_str();
+        read.version = version;
+        for (const char* name : names)
+            (version == FileSystem::FolderRead::kSaves ? read.saves : read.earlier).push_back(name);
+        return read;
+    };
     // Where the files of a commit left as found are: more lines than a box shows.
-    std::vector<CString> state;
-    for (int line = 1; line <= 20; ++line)
-        state.push_back(("In " + site + ": the earlier version of mybar_b" + std::to_string(line) + ".gif").c_str());
+    std::vector<FileSystem::FolderRead> state;
+    for (int line = 1; line <= 20; ++line) {
+        state.emplace_back();
+        state.back().folder = (site + "\\part " + std::to_string(line)).c_str();
+        state.back().earlier = {("mybar_b" + std::to_string(line) + ".gif").c_str()};
+    }
     const struct {
         const char* name;
         std::vector<FileSystem::Repair> repairs;  // as the start's visits made them
@@ -1731,33 +1765,36 @@ TEST(BarSaveJournal, EachRepairsBoxSaysOnlyWhatIsTrue) {
          {[&] {
               FileSystem::Repair r;
               r.commit = "c1";
-              r.files = paths(site, {"news.html", "mybar.js"});
+              r.acted = true;
+              r.read = {reading(site, {"news.html", "mybar.js"})};
               r.unreached = paths(project, {"mybar_off.qtw.~jnl1-2"});
               return r;
           }(),
           [&] {
               FileSystem::Repair r;
               r.commit = "c1";
-              r.files = paths(moved, {"mybar_off.qtw"});
+              r.acted = true;
+              r.read = {reading(moved, {"mybar_off.qtw"})};
               r.foundMoved = {{(project + "\\mybar_off.qtw.~jnl1-2").c_str(), (moved + "\\mybar_off.qtw.~jnl1-2").c_str()}};
               return r;
           }()},
          720,
          false,
-         {site + ": news.html, mybar.js", moved + ": mybar_off.qtw",
+         {"In " + site + ": the earlier version of news.html, mybar.js", "In " + moved + ": the earlier version of mybar_off.qtw",
           "Found where it is now: " + moved + " (it was " + project + ")"},
          {"Not found where it was expected", "but not in", "needs nothing if it was deleted"}},
         {"the project moved and not found: the site put right only",
          {[&] {
               FileSystem::Repair r;
               r.commit = "c1";
-              r.files = paths(site, {"news.html", "mybar.js"});
+              r.acted = true;
+              r.read = {reading(site, {"news.html", "mybar.js"})};
               r.unreached = paths(project, {"mybar_off.qtw.~jnl1-2"});
               return r;
           }()},
          720,
          true,
-         {"Not found where it was expected: " + project, "The earlier version is back in " + site + ", but not in "},
+         {"Not found where it was expected: " + project, "In " + site + ": the earlier version of news.html, mybar.js"},
          {"Found where it is now"}},
         {"records left as found in two folders, with more lines of where the files are than fit",
          {[&] {
@@ -1767,7 +1804,7 @@ TEST(BarSaveJournal, EachRepairsBoxSaysOnlyWhatIsTrue) {
               for (const CString& each : paths(project, {"mybar_off.qtw.~jnl1-4", "mybar_on.qtw.~jnl1-5"}))
                   r.left.push_back(each);
               r.why = FileSystem::kLeftChanged;
-              r.state = state;
+              r.read = state;
               r.leftNote = "C:\\users\\someone\\Local Settings\\Application Data\\Barwright\\Saves\\Left as found.log";
               return r;
           }()},
@@ -1775,7 +1812,7 @@ TEST(BarSaveJournal, EachRepairsBoxSaysOnlyWhatIsTrue) {
          false,
          {"Left as found in " + site + ": ", "Left as found in " + project + ": ", "... and "},
          {"4 files in 2 folders"}},
-        {"records left as found where not even their folders fit: counted as what they are",
+        {"records left as found in a small room: names before counts",
          {[&] {
               FileSystem::Repair r;
               r.commit = "c2";
@@ -1787,28 +1824,28 @@ TEST(BarSaveJournal, EachRepairsBoxSaysOnlyWhatIsTrue) {
           }()},
          60,
          false,
-         {"Left as found in 2 folders: 4 files"},
-         {"\n4 files in 2 folders"}},
-        {"files put right and removed, counted where their folders do not fit",
+         {"Left as found in " + site + ": news.html.~jnl1-2 and 1 more",
+          "Left as found in " + project + ": mybar_off.qtw.~jnl1-4 and 1 more"},
+         {" files"}},
+        {"files put right, in a small room: names before counts",
          {[&] {
               FileSystem::Repair r;
               r.commit = "c3";
               r.finished = true;
-              r.files = paths(site, {"news.html", "mybar.js"});
-              r.removed = paths(site, {"mybar_b4.gif"});
-              for (const CString& each : paths(project, {"mybar_b4.qtw"}))
-                  r.removed.push_back(each);
+              r.acted = true;
+              r.read = {reading(site, {"news.html", "mybar.js"}, FileSystem::FolderRead::kSaves)};
               return r;
           }()},
          40,
          false,
-         {"2 files in 1 folder", "Removed from 2 folders: 2 files"},
-         {"in 3 folders"}},
+         {"In " + site + ": the save's version of news.html and 1 more"},
+         {" files", "Removed from"}},
     };
     for (const auto& row : rows) {
         const std::vector<FileSystem::Repair> boxes = FileSystem::OneRepairPerCommit(row.repairs);
         ASSERT_EQ(boxes.size(), 1u) << row.name;
-        EXPECT_EQ(FileSystem::PutRightInPart(boxes[0]), row.inPart) << row.name;
+        EXPECT_EQ(boxes[0].acted && FileSystem::HeadlineOf(boxes[0]) == FileSystem::Headline::kLeftAsFound, row.inPart)
+            << row.name;
         const std::string list = S(FileSystem::RepairFileList(boxes[0], row.room));
         for (const std::string& line : row.said) {
             EXPECT_NE(list.find(line), std::string::npos) << row.name << ": no \"" << line << "\" in\n" << list;
@@ -1831,8 +1868,17 @@ TEST(SaveJournal, AMarkedCommitIsFinishedNeverUndone) {
     EXPECT_FALSE(RunSave(dir));
     FileSystem::SetCommitStopForTesting(nullptr);
     ASSERT_TRUE(FileSystem::RemoveFile(dir / "bar_on.qtw"));  // gone since, whatever took it
+    const std::map<std::string, std::string> before = FolderSnapshot(dir.Path());
     const std::vector<FileSystem::Repair> repairs = FileSystem::RecoverFolder(dir.Path());
     ASSERT_EQ(repairs.size(), 1u);
+    if (!FileSystem::IdentityProven(FileSystem::FolderIdentity(dir.Path()))) {
+        // A folder that cannot show it is the one the journal was written in, its files as no
+        // step of the save leaves them: nothing moves, and the user is told.
+        EXPECT_FALSE(repairs[0].finished);
+        EXPECT_FALSE(repairs[0].left.empty());
+        EXPECT_EQ(FolderSnapshot(dir.Path()), before);
+        return;
+    }
     EXPECT_TRUE(repairs[0].finished);
     EXPECT_EQ(dir.Read("bar_over.qtw"), "new over");
     EXPECT_EQ(dir.Read("bar_off.qtw"), "new off");
@@ -1966,7 +2012,11 @@ TEST(SaveJournal, AJournalRestoredAloneMovesNothingAndSaysNothingUntrue) {
         before.erase(journal.GetString());
         const bool journalStays = after.erase(journal.GetString()) > 0;
         EXPECT_EQ(after, before) << row.name;
-        const std::string told = std::string(row.told);
+        std::string told = std::string(row.told);
+        // A folder that cannot show it is the journal's own, whose files stand as no step of the
+        // save leaves them (the save's staged files are gone): left as found, told.
+        if (told.empty() && !FileSystem::IdentityProven(FileSystem::FolderIdentity(dir.Path())))
+            told = "left";
         if (told.empty()) {
             EXPECT_TRUE(repairs.empty()) << row.name;
         } else {
@@ -1976,7 +2026,7 @@ TEST(SaveJournal, AJournalRestoredAloneMovesNothingAndSaysNothingUntrue) {
             EXPECT_EQ(journalStays, told == "left") << row.name;
             if (told == "left") {
                 EXPECT_EQ(repairs[0].why, FileSystem::kLeftUnsettled) << row.name;
-                EXPECT_TRUE(repairs[0].files.empty()) << row.name;
+                EXPECT_FALSE(repairs[0].acted) << row.name;
             }
         }
     }
@@ -2012,19 +2062,105 @@ TEST(SaveJournal, AJournalWhoseKeyIsLostPutsBackEveryFileUnderItsName) {
             EXPECT_EQ(State(dir), kill.stopAt < 7 ? "old" : "new") << what;
             ASSERT_EQ(repairs.size(), 1u) << what;
             EXPECT_EQ(repairs[0].why, FileSystem::kLeftNotOurs) << what;
-            EXPECT_TRUE(repairs[0].files.empty() && repairs[0].removed.empty()) << what;
+            EXPECT_FALSE(repairs[0].acted) << what;
             const std::string list = S(FileSystem::RepairFileList(repairs[0], 4000));
             EXPECT_NE(list.find("Why: its record cannot be read as one this installation wrote"), std::string::npos)
                 << list;
+            // The box says what the folder holds now: back as before the save, or the save's.
+            EXPECT_EQ(FileSystem::HeadlineOf(repairs[0]), kill.stopAt < 7 ? FileSystem::Headline::kRolledBack
+                                                                          : FileSystem::Headline::kFinished)
+                << what << "\n" << list;
             if (kill.stopAt == 2) {
                 EXPECT_EQ(State(dir), "old") << what;
-                EXPECT_NE(list.find("Put back under its own name in " + S(dir.Path()) + ": bar_off.qtw, bar_on.qtw"),
+                EXPECT_NE(list.find("In " + S(dir.Path()) + ": the earlier version of bar_off.qtw, bar_on.qtw"),
                           std::string::npos)
                     << list;
             }
             EXPECT_EQ(CountFiles(dir / "*.~jnl*"), 1) << what;  // the journal stays, named
         }
     }
+}
+
+// A folder's reading names each file once, under the version it holds; a file the save did not
+// change (its two versions the same bytes) goes with the folder's version, never told as the
+// save's in a folder put back.
+TEST(SaveJournal, AReadingTellsAnUnchangedFileWithItsFolder) {
+    const ScratchFolder dir;
+    const auto check = [&](const char* bytes) {
+        const CString path = dir.Write("probe", bytes);
+        FileSystem::FileCheck found;
+        EXPECT_TRUE(FileSystem::CheckFile(path, found));
+        EXPECT_TRUE(FileSystem::RemoveFile(path));
+        return found;
+    };
+    std::vector<FileSystem::JournalEntry> entries(2);
+    for (const auto& [i, name] : {std::make_pair(0, "mybar.js"), std::make_pair(1, "mybar_cap.gif")}) {
+        entries[i].target = dir / name;
+        entries[i].temporary = dir / (std::string(name) + ".~tmp0123456789abcdef").c_str();
+        entries[i].aside = dir / (std::string(name) + ".~old0123456789abcdef").c_str();
+    }
+    entries[0].fresh = check("new script");
+    entries[0].old = check("old script");
+    entries[1].fresh = entries[1].old = check("the cap");
+    dir.Write("mybar_cap.gif", "the cap");
+    for (const bool putBack : {true, false}) {
+        dir.Write("mybar.js", putBack ? "old script" : "new script");
+        const FileSystem::FolderRead read = FileSystem::ReadBack(dir.Path(), entries);
+        EXPECT_EQ(read.version, putBack ? FileSystem::FolderRead::kEarlier : FileSystem::FolderRead::kSaves);
+        EXPECT_EQ(S(FileSystem::ReadLine(read)), "In " + S(dir.Path()) + (putBack ? ": the earlier" : ": the save's") +
+                                                     " version of mybar.js, mybar_cap.gif");
+    }
+}
+
+// Files of the user's named like a save's record (of either form), whatever they hold, twenty of
+// them in five folders: nothing is removed or changed, the start tells of them in one box at most,
+// naming each once, never as a save cut short; a second start says nothing more.
+TEST(SaveJournal, FilesNamedLikeRecordsAreLeftAndToldTogetherOnce) {
+    const std::string kHolds[] = {"", "journal\n", "1\tnot\tsigned\n", std::string("\0\x01\xff", 3), "x"};
+    const char* const kNames[] = {"mybar.js.~jnlkqbpnvumtsrabcd1", "mybar_b1.gif.~jnl7ab1c-30",
+                                  "page.html.~jnlaaaaaaaaaaaaaaaa", "notes.txt.~jnl0123456789abcdef"};
+    const ScratchFolder root, notes;
+    std::vector<CString> folders;
+    for (int f = 0; f < 5; ++f) {
+        folders.push_back(root / ("folder " + std::to_string(f)).c_str());
+        ASSERT_TRUE(FileSystem::CreateFolder(folders.back()));
+        for (int n = 0; n < 4; ++n)
+            root.Write(("folder " + std::to_string(f) + "\\" + kNames[n]).c_str(), kHolds[(f + n) % 5]);
+    }
+    std::vector<std::map<std::string, std::string>> before;
+    for (const CString& folder : folders)
+        before.push_back(FolderSnapshot(folder));
+    FileSystem::SetCommitNotesFolder(notes.Path());
+    for (int start = 0; start < 2; ++start) {
+        std::vector<FileSystem::Repair> repairs;
+        for (const CString& folder : folders) {
+            const std::vector<FileSystem::Repair> more = FileSystem::RecoverFolder(folder);
+            repairs.insert(repairs.end(), more.begin(), more.end());
+        }
+        const std::vector<FileSystem::Repair> boxes = FileSystem::OneRepairPerCommit(repairs);
+        if (start == 1) {
+            EXPECT_TRUE(boxes.empty()) << "told again";
+            continue;
+        }
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_EQ(FileSystem::HeadlineOf(boxes[0]), FileSystem::Headline::kRecordsNotOurs);
+        const std::string list = S(FileSystem::RepairFileList(boxes[0], 100000));
+        // One line names them all, each once, by folder.
+        EXPECT_EQ(list.substr(0, list.find('\n')).find("Left as they are: in "), 0u) << list;
+        for (const CString& folder : folders)
+            for (const char* name : kNames) {
+                const std::string line = list.substr(0, list.find('\n'));
+                const std::size_t at = line.find(S(folder) + ":");
+                ASSERT_NE(at, std::string::npos) << list;
+                const std::string its = line.substr(at, line.find(";", at) - at);
+                EXPECT_NE(its.find(name), std::string::npos) << name << ": " << list;
+                EXPECT_EQ(its.find(name), its.rfind(name)) << name << ": " << list;
+            }
+        EXPECT_EQ(list.find("save was"), std::string::npos) << list;
+    }
+    FileSystem::SetCommitNotesFolder(CString());
+    for (std::size_t f = 0; f < folders.size(); ++f)
+        EXPECT_EQ(FolderSnapshot(folders[f]), before[f]) << S(folders[f]);
 }
 
 // The same, a file of the save changed since by the user (the new file in place, or an old one
@@ -2074,10 +2210,12 @@ TEST(BarSaveJournal, ALongRepairMessageFitsTheScreenAndNamesItsNote) {
                    "C:\\Users\\someone\\Barwright\\Projects\\Default (Project)\\mybar_off.qtw.~jnl1a2b-4"};
     repair.why = FileSystem::kLeftChanged;
     for (int folder = 0; folder < 20; ++folder) {
-        CString line;
-        line.Format("In C:\\Users\\someone\\Sites\\my site\\part %d: the save's version of mybar_b%d.gif, "
-                    "mybar_b%d-over.gif; the earlier version of mybar.js", folder, folder, folder);
-        repair.state.push_back(line);
+        FileSystem::FolderRead read;
+        read.folder.Format("C:\\Users\\someone\\Sites\\my site\\part %d", folder);
+        read.saves = {("mybar_b" + std::to_string(folder) + ".gif").c_str(),
+                      ("mybar_b" + std::to_string(folder) + "-over.gif").c_str()};
+        read.earlier = {"mybar.js"};
+        repair.read.push_back(read);
     }
     std::vector<FileSystem::Repair> told;
     FileSystem::ReportRepair(repair, told);
@@ -2091,8 +2229,8 @@ TEST(BarSaveJournal, ALongRepairMessageFitsTheScreenAndNamesItsNote) {
     EXPECT_EQ(list.find(" files in "), std::string::npos) << list;
     EXPECT_NE(list.find("This list is kept in " + S(notes / "Left as found.log")), std::string::npos) << list;
     const std::string note = notes.Read("Left as found.log");
-    for (const CString& line : repair.state)
-        EXPECT_NE(note.find(S(line)), std::string::npos) << S(line);
+    for (const FileSystem::FolderRead& read : repair.read)
+        EXPECT_NE(note.find(S(FileSystem::ReadLine(read))), std::string::npos) << S(FileSystem::ReadLine(read));
 }
 
 // The same for a bar's save across its site and project folders, stopped after every step (before
@@ -2205,7 +2343,7 @@ TEST(BarSaveJournal, AKeyLostAfterAStopAtAnyStepLeavesEachFolderWhollyOldOrWholl
                             }
                         }
                     ASSERT_EQ(told.size(), 1u) << what;
-                    EXPECT_TRUE(told[0].files.empty() && told[0].removed.empty()) << what;
+                    EXPECT_FALSE(told[0].acted) << what;
                     const std::string list = S(FileSystem::RepairFileList(told[0], 100000));
                     EXPECT_NE(list.find("Why: its record cannot be read as one this installation wrote"),
                               std::string::npos)
@@ -2365,7 +2503,7 @@ TEST(SaveJournal, TheRepairsRulesEachHoldInATable) {
         EXPECT_EQ(FolderSnapshot(dir.Path()), before);
         ASSERT_EQ(repairs.size(), 1u);
         EXPECT_EQ(repairs[0].left.size(), 1u);
-        EXPECT_TRUE(repairs[0].files.empty() && repairs[0].removed.empty());
+        EXPECT_FALSE(repairs[0].acted);
     }
 
     // The note of a program still running: its commit is not cut short; nothing there moves,
@@ -2412,7 +2550,7 @@ TEST(SaveJournal, ABlockedRepairIsToldOnceAndKeepsItsNote) {
         ASSERT_EQ(told.size(), folder ? 1u : 0u);  // (the same journal: told once)
         if (folder) {
             EXPECT_EQ(told[0].why, FileSystem::kLeftChanged);
-            EXPECT_TRUE(told[0].files.empty() && told[0].removed.empty());
+            EXPECT_FALSE(told[0].acted);
             const std::string list = S(FileSystem::RepairFileList(told[0], 4000));
             EXPECT_NE(list.find("Left as found in " + S(dir.Path())), std::string::npos) << list;
             EXPECT_NE(list.find("bar_off.qtw (its earlier version is in bar_off.qtw.~old"), std::string::npos) << list;
@@ -2590,7 +2728,7 @@ TEST(SaveJournal, ARepairNeverGoesThroughALinkBelowItsFolder) {
         // Left as found, and named.
         const std::vector<FileSystem::Repair> repairs = FileSystem::RecoverFolder(dir.Path());
         ASSERT_EQ(repairs.size(), 1u) << label;
-        EXPECT_TRUE(repairs[0].files.empty() && repairs[0].removed.empty()) << label;
+        EXPECT_FALSE(repairs[0].acted) << label;
         ASSERT_EQ(repairs[0].left.size(), 1u) << label;
         EXPECT_EQ(S(repairs[0].left[0]), S(dir / "x.qtw.~jnlfffffff0-3")) << label;
         for (const auto& file : theirs)
