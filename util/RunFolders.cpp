@@ -4,6 +4,7 @@
 #include "util/FilePlatform.h"
 #include "util/FileLayerWatched.h"
 
+#include <algorithm>
 #include <mutex>
 #include <vector>
 
@@ -70,8 +71,6 @@ CString RunFolder(const CString& parent) {
 void NoteRunFileWritten(const CString& target, const FileStamp& stamp) {
     OwnRunFolders& all = TheRunFolders();
     const std::lock_guard<std::mutex> guard(all.lock);
-    if (all.folders.empty())
-        return;
     OwnRunFolder* own = RunFolderAt(all, FolderOf(target));
     if (!own)
         return;
@@ -91,41 +90,26 @@ void NoteRunFileWritten(const CString& target, const FileStamp& stamp) {
 
 bool ClearRunFolder(const CString& folder, bool removeFolder) {
     const CString self = WithoutClosingSeparator(folder);
-    std::vector<RunFile> files;
-    {
-        OwnRunFolders& all = TheRunFolders();
-        const std::lock_guard<std::mutex> guard(all.lock);
-        OwnRunFolder* own = RunFolderAt(all, self);
-        if (!own)
-            return false;  // not a folder of this run's: nothing in it is cleared
-        files.swap(own->files);
-    }
-    // Every removal goes through the folder that holds this one, opened as itself.
+    OwnRunFolders& all = TheRunFolders();
+    const std::lock_guard<std::mutex> guard(all.lock);
+    OwnRunFolder* own = RunFolderAt(all, self);
+    if (!own)
+        return false;  // not a folder of this run's: nothing in it is cleared
+    // Every removal goes through the folder that holds this one, opened as itself. A file that
+    // cannot go stays noted, for the next clearing.
     const CString base = FolderOf(self);
     bool ok = true;
-    std::vector<RunFile> kept;
-    for (const RunFile& file : files) {
+    const auto cleared = [&](const RunFile& file) {
         const CString path = self + "\\" + file.name;
         Status now;
-        if (!GetStatus(path, now))
-            continue;  // gone already
-        if (!StillTheRunsFile(file, now))
-            continue;  // something else at its name now: not the run's to remove
-        if (RemoveFileItself(path, base) != Removal::kRemoved) {
-            ok = false;
-            kept.push_back(file);
-        }
-    }
-    if (!kept.empty()) {
-        OwnRunFolders& all = TheRunFolders();
-        const std::lock_guard<std::mutex> guard(all.lock);
-        if (OwnRunFolder* own = RunFolderAt(all, self)) {
-            try {
-                own->files.insert(own->files.end(), kept.begin(), kept.end());
-            } catch (...) {
-            }
-        }
-    }
+        if (!GetStatus(path, now) || !StillTheRunsFile(file, now))
+            return true;  // gone already, or something else at its name now: not the run's to remove
+        if (RemoveFileItself(path, base) == Removal::kRemoved)
+            return true;
+        ok = false;
+        return false;
+    };
+    own->files.erase(std::remove_if(own->files.begin(), own->files.end(), cleared), own->files.end());
     Status status;
     if (removeFolder && GetStatus(self, status) && !RemoveFolder(self, base))
         ok = false;

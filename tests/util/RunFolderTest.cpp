@@ -12,7 +12,10 @@
 #include "util/FileSystem.h"
 
 #ifndef _WIN32
+#include <cerrno>
 #include <unistd.h>
+
+#include "util/FilePlatformCalls.h"
 #endif
 
 namespace run_folder {
@@ -173,6 +176,36 @@ TEST(RunFolder, ALinkAtARunsNameIsNeverFollowed) {
     ASSERT_EQ(::symlink(Native(kept).c_str(), Native(folder + "preview1.htm").c_str()), 0);
     FileSystem::ClearRunFolder(folder, true);
     EXPECT_EQ(outside.Read("kept.htm"), "the user's");
+}
+
+// A file of the run's that cannot be removed (held by a browser, say) stays noted: the next
+// clearing removes it, and the folder with it.
+struct RefusedRemoval {
+    static inline int (*saved)(int, const char*, int) = nullptr;
+    static int UnlinkAt(int folder, const char* name, int flags) {
+        if (std::string(name) == "preview1.htm") {
+            errno = EBUSY;
+            return -1;
+        }
+        return saved(folder, name, flags);
+    }
+};
+
+TEST(RunFolder, AFileThatCouldNotGoIsClearedTheNextTime) {
+    const ScratchFolder parent;
+    const CString folder = FileSystem::RunFolder(parent.Path());
+    ASSERT_TRUE(FileSystem::CreateFolder(folder.Left(folder.GetLength() - 1)));
+    for (const char* name : {"preview1.htm", "preview1.js"})
+        ASSERT_TRUE(FileSystem::WriteWholeFile(folder + name, "mine", 4));
+    RefusedRemoval::saved = FileSystem::Calls().unlinkAt;
+    FileSystem::Calls().unlinkAt = RefusedRemoval::UnlinkAt;
+    const bool first = FileSystem::ClearRunFolder(folder, true);
+    FileSystem::Calls().unlinkAt = RefusedRemoval::saved;
+    EXPECT_FALSE(first);
+    EXPECT_TRUE(There(folder + "preview1.htm"));
+    EXPECT_FALSE(There(folder + "preview1.js"));
+    EXPECT_TRUE(FileSystem::ClearRunFolder(folder, true));
+    EXPECT_FALSE(There(folder));
 }
 #endif
 
