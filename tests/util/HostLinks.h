@@ -78,13 +78,10 @@ inline bool Ask(const std::string& tasks) {
         return unasked("writing the request");
     // (Wine, loaded, has been seen to refuse the rename once as out of memory: tried again.)
     bool handed = false;
-    for (int attempt = 0; attempt < 50 && !handed; ++attempt) {
+    bwtest::WaitUntil([&] {
         handed = MoveFileExA(making, request, 0) != 0;
-        if (!handed && GetLastError() != ERROR_NOT_ENOUGH_MEMORY && GetLastError() != ERROR_OUTOFMEMORY)
-            break;
-        if (!handed)
-            Sleep(100);
-    }
+        return handed || (GetLastError() != ERROR_NOT_ENOUGH_MEMORY && GetLastError() != ERROR_OUTOFMEMORY);
+    }, 5000, nullptr, 100);
     if (!handed)
         return unasked("handing the request over");
     LastAnswer() = "no answer";
