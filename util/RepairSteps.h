@@ -19,9 +19,10 @@
 //   tell  (RepairTell.cpp)    8. each folder read back (ReadBack), and the box from that alone.
 //
 // Where a folder of the commit keeps no time of its own (IdentityProven), each folder goes by its
-// own journal: a repair moves files in its own folder alone, and keeps the first journal while
-// another folder's waits for its mark, its last line saying which way its folder went
-// (JournalKeptWay). A folder whose first journal is not where the commit wrote it, and whose own
+// own journal: a repair moves files in its own folder alone (and clears what the commit staged in
+// a folder with no journal of it, while that folder stands as the staging left it), and keeps the
+// first journal while another folder's waits for its mark, its last line saying which way its
+// folder went (JournalKeptWay). A folder whose first journal is not where the commit wrote it, and whose own
 // files do not show the commit past its mark, moves nothing: it is left as found, told.
 //
 // Renames and removals are on the disk (6) before the journal that speaks for them goes (7), so
@@ -185,7 +186,7 @@ private:
     bool HoldOtherParts(Repair& repair, Outcome& failure);
     // 2.
     bool ThisCommits(Repair& repair, Outcome& outcome);
-    static bool FilesStandAsItLeftThem(const Journal& journal);
+    static bool FilesStandAsItLeftThem(const Journal& journal, bool stagedOnly = false);
     static bool FilesStandAsKept(const Journal& journal);
     static bool StandsForItsFolder(const Journal& journal);
     bool NamesStayBelowTheirFolders() const;
@@ -197,7 +198,7 @@ private:
     bool PartPutBack() const;
     std::vector<JournalEntry> PartEntries(const std::pair<std::size_t, CString>& gone) const;
     bool PlanSteps(Repair& repair, Outcome& outcome);
-    std::vector<std::pair<CString, std::vector<RepairStep>>> PlanStagedInPartsGone() const;
+    std::vector<std::pair<CString, std::vector<RepairStep>>> PlanStagedInPartsGone(std::vector<CString>& left) const;
     // ---- check (RepairCheck.cpp) ----
     bool CheckPlan();
     bool FilesAgree(bool finished) const;
