@@ -613,23 +613,17 @@ bool JournalRepair::PlanSteps(Repair& repair, Outcome& outcome) {
 
 // (Folders of the commit whose journal is not there.) The new files the first journal
 // records of each that are still staged there, each answering what was recorded of it. Where each
-// folder goes by its own journal, a folder where another journal of the commit lies goes by that
-// one, which puts right what was staged there with the rest of its folder. One with none (its
-// journal never made) goes by its files: standing as the commit staged them, they go here; else
-// nothing there moves, and left receives them.
+// folder goes by its own journal, another folder's go only while its files of the part stand as
+// the commit staged them (the part's journal, made after, never there); else nothing of the part
+// moves, and left receives them.
 std::vector<std::pair<CString, std::vector<RepairStep>>> JournalRepair::PlanStagedInPartsGone(
     std::vector<CString>& left) const {
     std::vector<std::pair<CString, std::vector<RepairStep>>> staged;
     const Journal& own = m_read.front().journal;
     for (const auto& gone : m_partGone) {
-        const bool elsewhere = m_alone && !SamePath(gone.second, m_folder);
-        if (elsewhere && std::any_of(m_read.begin() + 1, m_read.end(), [&](const ReadJournal& journal) {
-                return SamePath(FolderOf(journal.path), gone.second);
-            }))
-            continue;
         Journal part;
         part.entries = PartEntries(gone);
-        const bool asStaged = !elsewhere || FilesStandAsItLeftThem(part, true);
+        const bool asStaged = !m_alone || SamePath(gone.second, m_folder) || FilesStandAsItLeftThem(part, true);
         std::vector<RepairStep> steps;
         for (const JournalEntry& entry : part.entries)
             if (!entry.temporary.IsEmpty() && Exists(entry.temporary) && Answers(entry.temporary, entry.fresh))

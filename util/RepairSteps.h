@@ -19,10 +19,10 @@
 //   tell  (RepairTell.cpp)    8. each folder read back (ReadBack), and the box from that alone.
 //
 // Where a folder of the commit keeps no time of its own (IdentityProven), each folder goes by its
-// own journal: a repair moves files in its own folder alone (and clears what the commit staged in
-// a folder with no journal of it, while that folder stands as the staging left it), and keeps the
-// first journal while another folder's waits for its mark, its last line saying which way its
-// folder went (JournalKeptWay). A folder whose first journal is not where the commit wrote it, and whose own
+// own journal: a repair moves files in its own folder alone (and clears what the commit staged for
+// a part whose journal is not there, while the part's files stand as the staging left them), and
+// keeps the first journal while another folder's waits for its mark, its last line saying which
+// way its folder went (JournalKeptWay). A folder whose first journal is not where the commit wrote it, and whose own
 // files do not show the commit past its mark, moves nothing: it is left as found, told.
 //
 // Renames and removals are on the disk (6) before the journal that speaks for them goes (7), so

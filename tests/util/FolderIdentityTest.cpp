@@ -855,19 +855,26 @@ TEST(FolderIdentity, AFolderWithoutItsJournalGoesByItsOwnFiles) {
         const char* label;
         int stopAt;
         bool putBack;  // the project's files old again, its journal gone; else its journal taken away
-        bool rewritten;  // (its journal taken away) then a file of it rewritten by another program
+        // (Its journal taken away.) Then a file of it rewritten by another program; or the stop came
+        // once its old files were set aside.
+        bool rewritten;
+        bool setAside;
         const char* what;  // what the commit was (ReplacementBatch::RecordAs): none for a save
         const char* told;  // how the line of where the project's files are speaks of them
     } kRows[] = {
-        {"the project's journal never made, its new files staged", 2, false, false, "", ": the earlier version of bar_off.qtw"},
-        {"the project's journal never made, a file of it rewritten since", 2, false, true, "",
+        {"the project's journal never made, its new files staged", 2, false, false, false, "",
+         ": the earlier version of bar_off.qtw"},
+        {"the project's journal never made, a file of it rewritten since", 2, false, true, false, "",
          "changed since the save: bar_off.qtw; not in place: bar_off.qtw (the save's version is in"},
-        {"the project put back after its journal went, the site's marked", 17, true, false, "", ": the earlier version of bar_off.qtw"},
-        {"a library copy's, the project's journal never made, its new files staged", 2, false, false,
+        {"the project's journal gone once its old files were set aside", 5, false, false, true, "",
+         "not in place: bar_off.qtw (its earlier version is in"},
+        {"the project put back after its journal went, the site's marked", 17, true, false, false, "",
+         ": the earlier version of bar_off.qtw"},
+        {"a library copy's, the project's journal never made, its new files staged", 2, false, false, false,
          FileSystem::kCommitOfLibraryCopy, ": the library's earlier version of bar_off.qtw"},
-        {"a library copy's, the project's journal never made, a file of it rewritten since", 2, false, true,
+        {"a library copy's, the project's journal never made, a file of it rewritten since", 2, false, true, false,
          FileSystem::kCommitOfLibraryCopy, "changed since the copy: bar_off.qtw; not in place: bar_off.qtw (the copy's version is in"},
-        {"a library copy's, the project put back after its journal went, the site's marked", 17, true, false,
+        {"a library copy's, the project put back after its journal went, the site's marked", 17, true, false, false,
          FileSystem::kCommitOfLibraryCopy, ": the library's earlier version of bar_off.qtw"},
     };
     for (const auto& row : kRows) {
@@ -876,15 +883,17 @@ TEST(FolderIdentity, AFolderWithoutItsJournalGoesByItsOwnFiles) {
         bool ranToItsEnd = true;
         ASSERT_NO_FATAL_FAILURE(StopBarSaveIn(root, row.stopAt, ranToItsEnd, false, false, row.what)) << row.label;
         ASSERT_FALSE(ranToItsEnd) << row.label;
-        bool staged = false;
+        bool staged = false, aside = false;
         for (const auto& [name, bytes] : WorkingFiles(project)) {
             if (name.find(".~jnl") != std::string::npos) {
                 ASSERT_FALSE(row.putBack) << row.label;
                 ASSERT_TRUE(FileSystem::RemoveFile(project + "\\" + name.c_str())) << row.label;
             }
             staged |= name.find(".~tmp") != std::string::npos;
+            aside |= name.find(".~old") != std::string::npos;
         }
         EXPECT_EQ(staged, !row.putBack) << row.label;
+        ASSERT_EQ(aside, row.setAside) << row.label;
         if (row.putBack) {
             for (const char* name : kProjectNames)
                 ASSERT_TRUE(FileSystem::WriteWholeFile(project + "\\" + name, "old", 3)) << row.label;
@@ -898,7 +907,7 @@ TEST(FolderIdentity, AFolderWithoutItsJournalGoesByItsOwnFiles) {
             const NoTimesKept noTimes;
             repairs = FileSystem::RecoverFolder(site);
         }
-        if (row.putBack || row.rewritten) {
+        if (row.putBack || row.rewritten || row.setAside) {
             EXPECT_TRUE(FolderSnapshot(project) == projectBefore) << row.label << ": the project changed";
         } else {
             // (Only its staged files went.)
@@ -924,7 +933,7 @@ TEST(FolderIdentity, AFolderWithoutItsJournalGoesByItsOwnFiles) {
             // Neither way is taken on the other's word: the site stays as found, and says so.
             EXPECT_TRUE(FolderSnapshot(site) == siteBefore) << row.label << ": the site changed";
         }
-        if (row.putBack || row.rewritten) {
+        if (row.putBack || row.rewritten || row.setAside) {
             ASSERT_EQ(repairs.size(), 1u) << row.label;
             EXPECT_FALSE(repairs[0].left.empty()) << row.label;
             EXPECT_EQ(repairs[0].why, FileSystem::kLeftUnsettled) << row.label;
