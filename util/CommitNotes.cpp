@@ -238,20 +238,6 @@ std::vector<CString> JournalNamesIn(const CString& folder) {
     return names;
 }
 
-// Whether a journal (or an entry of a journal's name) lies in the folder or in one above it: an
-// interrupted commit there is the commit notes' and the visits' to put right, and its working
-// files wait until then. A commit's journal may name files in the folders below its own (a library
-// copy's, in the templates folder, names the themes'): they are then its to put right or to leave
-// as found.
-bool JournalAboveOrIn(const CString& folder) {
-    Finder finder;
-    CString name;
-    Status status;
-    for (CString at = folder; !at.IsEmpty(); at = FolderOf(at))
-        if (finder.First(at + "\\*.~jnl*", name, status))
-            return true;
-    return false;
-}
 }  // namespace
 
 bool NamedByJournal(const char* target, HeldNames* seen) {
@@ -566,16 +552,16 @@ std::vector<Repair> RecoverNotedFolders() {
         ReleaseHeldJournal(found.held, found.path, !keep, g_notesFolder);
     }
     // Then the working notes: in each folder a save cut short made working files in, the files
-    // its note names go once no journal is left there nor in a folder above it (an interrupted
-    // commit's, which the notes above and the visits put right first). There is nothing to tell: before its commit, a save
-    // has moved nothing of the user's. A folder that is gone, or another one that has its path
+    // its note names go once no journal there or in a folder above it names one of them (an
+    // interrupted commit's, which the notes above and the visits put right first). There is
+    // nothing to tell: before its commit, a save has moved nothing of the user's. A folder that is gone, or another one that has its path
     // now (moved, made again, a link that leads elsewhere), is not looked into: its note goes,
     // and nothing is said.
     for (EndedNote& found : NotesOfEndedWriters("work")) {
         const CString& noted = found.read.folder;
         Status status;
         const bool keep = GetStatus(noted, status) && FolderIdentity(noted) == found.read.identity &&
-                          (JournalAboveOrIn(noted) || !RecoverNotedFolder(noted, found.read.names, repairs, found.lastLine));
+                          !RecoverNotedFolder(noted, found.read.names, repairs, found.lastLine);
         ReleaseHeldJournal(found.held, found.path, !keep, g_notesFolder);
     }
     return repairs;

@@ -99,9 +99,10 @@ unsigned WhyNotItsFolder(const Journal& journal) {
 }
 }  // namespace
 
-bool ReadJournalAt(const CString& folder, const CString& path, Journal& journal) {
+bool ReadJournalAt(const CString& folder, const CString& path, Journal& journal, bool unsignedToo) {
     std::string bytes;
-    return JournalBytesAt(path, bytes) && ParseJournal(folder, bytes.data(), bytes.size(), journal);
+    return JournalBytesAt(path, bytes) && (ParseJournal(folder, bytes.data(), bytes.size(), journal) ||
+                                           (unsignedToo && ReadJournalUnsigned(folder, bytes.data(), bytes.size(), journal)));
 }
 
 bool JournalOfCommitAt(const CString& path, const std::string& nonce) {

@@ -85,8 +85,9 @@ bool PlanWhollyOld(const Journal& journal, std::vector<RepairStep>& steps);
 // or marked. Past its mark a commit is never undone, in part or whole.
 bool CommitPassedItsMark(const CString& path, const Journal& journal);
 // Reads the journal at path as it is, never through a link in its place; nothing of it moves.
-// False when it cannot be read or is not a whole journal of this installation.
-bool ReadJournalAt(const CString& folder, const CString& path, Journal& journal);
+// False when it cannot be read or is not a whole journal of this installation (unsignedToo: or
+// does not read as a journal at all, ReadJournalUnsigned).
+bool ReadJournalAt(const CString& folder, const CString& path, Journal& journal, bool unsignedToo = false);
 // Whether path holds a journal of the commit of nonce.
 bool JournalOfCommitAt(const CString& path, const std::string& nonce);
 
@@ -125,9 +126,11 @@ private:
 // The journals in folder (not below it), each with whether it is a link (never read through);
 // stale: only those that no running program's commit holds.
 std::vector<std::pair<CString, bool>> JournalsIn(const CString& folder, bool stale);
+// Whether a journal in folder or above it names one of names (NamedAboveOrIn, FolderRepair.cpp).
+bool NamedAboveOrIn(const CString& folder, const std::vector<std::pair<CString, FileCheck>>& names);
 // (The folder a start-up note of this installation names, its writer ended.) Repairs its
-// journals; once none is left there, clears the working files the note names (ClearNotedNames).
-// False when a journal there is left for a later try.
+// journals; then, unless one there or above names one of them, clears the working files the note
+// names (ClearNotedNames). False when a journal there is left for a later try, or names them.
 bool RecoverNotedFolder(const CString& folder, const std::vector<std::pair<CString, FileCheck>>& names,
                         std::vector<Repair>& repairs, std::time_t notedUntil = 0);
 // (A noted folder whose identity is not the one its note recorded.) Names in left, acting on
