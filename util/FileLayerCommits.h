@@ -34,7 +34,7 @@ bool NoteWorkingName(const CString& note, const CString& path, const FileCheck& 
 void RecordWorkingName(const CString& note, const CString& path, const FileCheck& check);
 // Writes the records kept for note (RecordWorkingName), and those of written that lie in its
 // folder, in one write; false when it could not.
-bool WriteWorkingRecords(const CString& note, const std::vector<std::pair<CString, FileCheck>>& written = {});
+bool WriteWorkingRecords(const CString& note, const std::vector<std::pair<CString, FileCheck>>& written);
 // The writer is done with note: its working files are in place or removed (remove: the note goes),
 // or left for the repair (the note stays for the next start, no longer held).
 void LetGoOfWorkingNote(const CString& note, bool remove);
