@@ -222,13 +222,14 @@ bool MakeNote(const CString& folder, const std::string& identity, bool commit, c
 // settle, or one still running). A journal it cannot vouch for (another key, damaged) or one
 // written elsewhere (a copy, a restore, a folder made again) holds nothing back: its repair moves
 // only files that answer its records, and never over another. A file of a journal's name that
-// does not read as one, or a link of that name, names nothing.
-std::vector<CString> JournalNamesIn(const CString& folder) {
+// does not read as one, or a link of that name, names nothing. asItSays: every journal's names, as
+// it says them, signed or not, wherever it was written.
+std::vector<CString> JournalNamesIn(const CString& folder, bool asItSays = false) {
     std::vector<CString> names;
     for (const auto& found : JournalsIn(folder, false)) {
         Journal journal;
-        if (found.second || !ReadJournalAt(folder, found.first, journal) || !SamePath(journal.self, found.first) ||
-            FolderIdentity(folder) != journal.identity)
+        if (found.second || !ReadJournalAt(folder, found.first, journal, asItSays) ||
+            (!asItSays && (!SamePath(journal.self, found.first) || FolderIdentity(folder) != journal.identity)))
             continue;
         for (const JournalEntry& entry : journal.entries)
             for (const CString* named : {&entry.target, &entry.temporary, &entry.aside})
@@ -237,8 +238,22 @@ std::vector<CString> JournalNamesIn(const CString& folder) {
     }
     return names;
 }
-
 }  // namespace
+
+// (A working note's names, in folder.) An interrupted commit there or above is the commit notes'
+// and the visits' to put right, or was left as found with where its files are told: the files it
+// names wait until then. A commit's journal may name files in the folders below its own (a
+// library copy's, in the templates folder, names the themes'). A file of a journal's name that
+// does not read as one names nothing, and holds no working file back.
+bool NamedAboveOrIn(const CString& folder, const std::vector<std::pair<CString, FileCheck>>& names) {
+    for (CString at = folder; !at.IsEmpty(); at = FolderOf(at)) {
+        const std::vector<CString> named = JournalNamesIn(at, true);
+        for (const auto& name : names)
+            if (Among(named, folder + "\\" + name.first))
+                return true;
+    }
+    return false;
+}
 
 bool NamedByJournal(const char* target, HeldNames* seen) {
     const CString path = Backslashed(target);

@@ -49,6 +49,10 @@ bool HeldByRunningWriter(const CString& path);
 bool FormatNote(const CString& folder, const std::string& identity, bool commit,
                 const std::vector<std::pair<CString, FileCheck>>& names, std::string& id, std::string& text);
 
+// Whether a journal in folder or above it names one of names (a working note's, in folder), as it
+// says, signed or not.
+bool NamedAboveOrIn(const CString& folder, const std::vector<std::pair<CString, FileCheck>>& names);
+
 // ---- The one remover of working files ----
 // Removes the working entry at path (a file, a link itself, an empty folder), or renames it to
 // to (empty: removed), below base (empty: path's folder), only on the word of a journal or note

@@ -132,28 +132,6 @@ bool RecoverFolderWhole(const CString& folder, std::vector<Repair>& repairs, std
     return RepairJournalsIn(PlainFolder(folder), repairs, changed, settled, false, noneThere);
 }
 
-// Whether a journal in the folder or in one above it names one of names (as it says, signed or
-// not; a link of a journal's name, which is never read, may name any): an interrupted commit there
-// is the commit notes' and the visits' to put right, or was left as found with where its files are
-// told, and its working files wait until then. A commit's journal may name files in the folders
-// below its own (a library copy's, in the templates folder, names the themes'). A file of a
-// journal's name that does not read as one names nothing, and holds no working file back.
-bool NamedAboveOrIn(const CString& folder, const std::vector<std::pair<CString, FileCheck>>& names) {
-    for (CString at = folder; !at.IsEmpty(); at = FolderOf(at))
-        for (const auto& found : JournalsIn(at, false)) {
-            Journal journal;
-            if (found.second)
-                return true;
-            if (ReadJournalAt(at, found.first, journal, true))
-                for (const JournalEntry& entry : journal.entries)
-                    for (const CString* named : {&entry.target, &entry.temporary, &entry.aside})
-                        for (const auto& name : names)
-                            if (SamePath(*named, folder + "\\" + name.first))
-                                return true;
-        }
-    return false;
-}
-
 bool RecoverNotedFolder(const CString& folderIn, const std::vector<std::pair<CString, FileCheck>>& names,
                         std::vector<Repair>& repairs, std::time_t notedUntil) {
     const CString folder = PlainFolder(folderIn);

@@ -126,8 +126,6 @@ private:
 // The journals in folder (not below it), each with whether it is a link (never read through);
 // stale: only those that no running program's commit holds.
 std::vector<std::pair<CString, bool>> JournalsIn(const CString& folder, bool stale);
-// Whether a journal in folder or above it names one of names (NamedAboveOrIn, FolderRepair.cpp).
-bool NamedAboveOrIn(const CString& folder, const std::vector<std::pair<CString, FileCheck>>& names);
 // (The folder a start-up note of this installation names, its writer ended.) Repairs its
 // journals; then, unless one there or above names one of them, clears the working files the note
 // names (ClearNotedNames). False when a journal there is left for a later try, or names them.
