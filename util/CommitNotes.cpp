@@ -569,9 +569,9 @@ std::vector<Repair> RecoverNotedFolders() {
     // Then the working notes: in each folder a save cut short made working files in, the files
     // its note names go once no journal there or in a folder above it names one of them (an
     // interrupted commit's, which the notes above and the visits put right first). There is
-    // nothing to tell: before its commit, a save has moved nothing of the user's. A folder that is gone, or another one that has its path
-    // now (moved, made again, a link that leads elsewhere), is not looked into: its note goes,
-    // and nothing is said.
+    // nothing to tell: before its commit, a save has moved nothing of the user's. A folder that is
+    // gone, or another one that has its path now (moved, made again, a link that leads
+    // elsewhere), is not looked into: its note goes, and nothing is said.
     for (EndedNote& found : NotesOfEndedWriters("work")) {
         const CString& noted = found.read.folder;
         Status status;

@@ -101,8 +101,10 @@ unsigned WhyNotItsFolder(const Journal& journal) {
 
 bool ReadJournalAt(const CString& folder, const CString& path, Journal& journal, bool unsignedToo) {
     std::string bytes;
-    return JournalBytesAt(path, bytes) && (ParseJournal(folder, bytes.data(), bytes.size(), journal) ||
-                                           (unsignedToo && ReadJournalUnsigned(folder, bytes.data(), bytes.size(), journal)));
+    if (!JournalBytesAt(path, bytes))
+        return false;
+    return ParseJournal(folder, bytes.data(), bytes.size(), journal) ||
+           (unsignedToo && ReadJournalUnsigned(folder, bytes.data(), bytes.size(), journal));
 }
 
 bool JournalOfCommitAt(const CString& path, const std::string& nonce) {

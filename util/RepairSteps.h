@@ -22,8 +22,9 @@
 // own journal: a repair moves files in its own folder alone (and clears what the commit staged for
 // a part whose journal is not there, while the part's files stand as the staging left them), and
 // keeps the first journal while another folder's waits for its mark, its last line saying which
-// way its folder went (JournalKeptWay). A folder whose first journal is not where the commit wrote it, and whose own
-// files do not show the commit past its mark, moves nothing: it is left as found, told.
+// way its folder went (JournalKeptWay). A folder whose first journal is not where the commit wrote
+// it, and whose own files do not show the commit past its mark, moves nothing: it is left as
+// found, told.
 //
 // Renames and removals are on the disk (6) before the journal that speaks for them goes (7), so
 // a power cut leaves either the journal or the folder put right.
