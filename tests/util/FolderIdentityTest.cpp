@@ -1291,6 +1291,65 @@ void CopyFolder(const CString& from, const CString& to) {
 }
 }  // namespace
 
+// A folder that holds two journals of a commit (the project's and its list's) is read after the
+// last repair of the start acted there: stopped at each step of a first save of a bar across the
+// site and its project, with folders that keep their time and without, the box names no working
+// file that is not on the disk after the start, and says of each folder the version the test reads.
+TEST(FolderIdentity, TheBoxReadsAFolderOfTwoJournalsAfterBothActed) {
+    const char* const kList = "QTWTypes.twt";
+    for (const bool timesKept : {true, false}) {
+        bool ranToItsEnd = false, toldAFolder = false;
+        for (int step = 0; step < 64 && !ranToItsEnd; ++step) {
+            SCOPED_TRACE(std::string(timesKept ? "times kept" : "no times kept") + ", step " + std::to_string(step));
+            const ScratchFolder notes, root;
+            const CString site = root / "site", project = root / "project";
+            ASSERT_TRUE(FileSystem::CreateFolder(site) && FileSystem::CreateFolder(project));
+            for (const char* name : kSiteNames)
+                ASSERT_TRUE(FileSystem::WriteWholeFile(site + "\\" + name, "old", 3));
+            for (const char* name : kProjectNames)
+                ASSERT_TRUE(FileSystem::WriteWholeFile(project + "\\" + name, "old", 3));
+            ASSERT_TRUE(FileSystem::WriteWholeFile(project + "\\" + kList, "old", 3));
+            FileSystem::SetCommitNotesFolder(notes.Path());
+            g_stopAt = step;
+            FileSystem::SetCommitStopForTesting(StopAt);
+            std::unique_ptr<NoTimesKept> noTimes(timesKept ? nullptr : new NoTimesKept);
+            {
+                const auto save = [](const CString& folder, std::vector<const char*> names) {
+                    FileSystem::ReplacementBatch batch;
+                    for (const char* name : names)
+                        FileSystem::WriteWholeFile(folder + "\\" + name, "new", 3);
+                    return batch.Commit();
+                };
+                FileSystem::JointCommit joint;
+                ranToItsEnd = save(site, {kSiteNames[0], kSiteNames[1], kSiteNames[2]}) &&
+                              save(project, {kProjectNames[0], kProjectNames[1], kProjectNames[2]}) &&
+                              save(project, {kList}) && joint.Commit();
+            }
+            FileSystem::SetCommitStopForTesting(nullptr);
+            const std::vector<FileSystem::Repair> repairs = FileSystem::OneRepairPerCommit(FileSystem::RecoverNotedFolders());
+            noTimes.reset();
+            FileSystem::SetCommitNotesFolder(CString());
+            for (const FileSystem::Repair& repair : repairs)
+                for (const FileSystem::FolderRead& read : repair.read) {
+                    toldAFolder = true;
+                    const std::string line = S(FileSystem::ReadLine(read));
+                    EXPECT_EQ(read.version, ReadByTheTest(read.folder)) << line;
+                    for (const CString& aside : read.aside) {
+                        // "<name> (... is in <working name>)"
+                        const std::string text = S(aside);
+                        const std::size_t in = text.rfind(" is in ");
+                        ASSERT_NE(in, std::string::npos) << text;
+                        const std::string working = text.substr(in + 7, text.size() - in - 8);
+                        EXPECT_TRUE(FileSystem::Exists(read.folder + "\\" + working.c_str()))
+                            << "named but not on the disk: " << working << " (" << line << ")";
+                    }
+                }
+        }
+        EXPECT_TRUE(ranToItsEnd) << timesKept;
+        EXPECT_TRUE(toldAFolder) << timesKept;
+    }
+}
+
 TEST(FolderIdentity, EachBoxSaysWhatAReadingOfTheFoldersFinds) {
     const char* const kKeys[] = {"key kept", "key lost", "another's key"};
     const char* const kPlaces[] = {"in place", "moved", "made again", "copied"};
