@@ -1334,6 +1334,16 @@ TEST(FolderIdentity, TheBoxReadsAFolderOfTwoJournalsAfterBothActed) {
                     toldAFolder = true;
                     const std::string line = S(FileSystem::ReadLine(read));
                     EXPECT_EQ(read.version, ReadByTheTest(read.folder)) << line;
+                    // Every file of the commit there is named, whichever repair read it last.
+                    const bool inSite = FileSystem::SamePath(read.folder, site);
+                    std::vector<const char*> names(inSite ? std::begin(kSiteNames) : std::begin(kProjectNames),
+                                                   inSite ? std::end(kSiteNames) : std::end(kProjectNames));
+                    if (!inSite)
+                        names.push_back(kList);
+                    for (const char* name : names)
+                        EXPECT_TRUE(FileSystem::Among(read.saves, name) || FileSystem::Among(read.earlier, name) ||
+                                    FileSystem::Among(read.changed, name))
+                            << name << " not named: " << line;
                     for (const CString& aside : read.aside) {
                         // "<name> (... is in <working name>)"
                         const std::string text = S(aside);
