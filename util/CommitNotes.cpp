@@ -222,13 +222,14 @@ bool MakeNote(const CString& folder, const std::string& identity, bool commit, c
 // settle, or one still running). A journal it cannot vouch for (another key, damaged) or one
 // written elsewhere (a copy, a restore, a folder made again) holds nothing back: its repair moves
 // only files that answer its records, and never over another. A file of a journal's name that
-// does not read as one, or a link of that name, names nothing.
-std::vector<CString> JournalNamesIn(const CString& folder) {
+// does not read as one, or a link of that name, names nothing. asItSays: every journal's names, as
+// it says them, signed or not, wherever it was written.
+std::vector<CString> JournalNamesIn(const CString& folder, bool asItSays = false) {
     std::vector<CString> names;
     for (const auto& found : JournalsIn(folder, false)) {
         Journal journal;
-        if (found.second || !ReadJournalAt(folder, found.first, journal) || !SamePath(journal.self, found.first) ||
-            FolderIdentity(folder) != journal.identity)
+        if (found.second || !ReadJournalAt(folder, found.first, journal, asItSays) ||
+            (!asItSays && (!SamePath(journal.self, found.first) || FolderIdentity(folder) != journal.identity)))
             continue;
         for (const JournalEntry& entry : journal.entries)
             for (const CString* named : {&entry.target, &entry.temporary, &entry.aside})
@@ -237,22 +238,22 @@ std::vector<CString> JournalNamesIn(const CString& folder) {
     }
     return names;
 }
+}  // namespace
 
-// Whether a journal (or an entry of a journal's name) lies in the folder or in one above it: an
-// interrupted commit there is the commit notes' and the visits' to put right, and its working
-// files wait until then. A commit's journal may name files in the folders below its own (a library
-// copy's, in the templates folder, names the themes'): they are then its to put right or to leave
-// as found.
-bool JournalAboveOrIn(const CString& folder) {
-    Finder finder;
-    CString name;
-    Status status;
-    for (CString at = folder; !at.IsEmpty(); at = FolderOf(at))
-        if (finder.First(at + "\\*.~jnl*", name, status))
-            return true;
+// (A working note's names, in folder.) An interrupted commit there or above is the commit notes'
+// and the visits' to put right, or was left as found with where its files are told: the files it
+// names wait until then. A commit's journal may name files in the folders below its own (a
+// library copy's, in the templates folder, names the themes'). A file of a journal's name that
+// does not read as one names nothing, and holds no working file back.
+bool NamedAboveOrIn(const CString& folder, const std::vector<std::pair<CString, FileCheck>>& names) {
+    for (CString at = folder; !at.IsEmpty(); at = FolderOf(at)) {
+        const std::vector<CString> named = JournalNamesIn(at, true);
+        for (const auto& name : names)
+            if (Among(named, folder + "\\" + name.first))
+                return true;
+    }
     return false;
 }
-}  // namespace
 
 bool NamedByJournal(const char* target, HeldNames* seen) {
     const CString path = Backslashed(target);
@@ -566,16 +567,16 @@ std::vector<Repair> RecoverNotedFolders() {
         ReleaseHeldJournal(found.held, found.path, !keep, g_notesFolder);
     }
     // Then the working notes: in each folder a save cut short made working files in, the files
-    // its note names go once no journal is left there nor in a folder above it (an interrupted
-    // commit's, which the notes above and the visits put right first). There is nothing to tell: before its commit, a save
-    // has moved nothing of the user's. A folder that is gone, or another one that has its path
-    // now (moved, made again, a link that leads elsewhere), is not looked into: its note goes,
-    // and nothing is said.
+    // its note names go once no journal there or in a folder above it names one of them (an
+    // interrupted commit's, which the notes above and the visits put right first). There is
+    // nothing to tell: before its commit, a save has moved nothing of the user's. A folder that is
+    // gone, or another one that has its path now (moved, made again, a link that leads
+    // elsewhere), is not looked into: its note goes, and nothing is said.
     for (EndedNote& found : NotesOfEndedWriters("work")) {
         const CString& noted = found.read.folder;
         Status status;
         const bool keep = GetStatus(noted, status) && FolderIdentity(noted) == found.read.identity &&
-                          (JournalAboveOrIn(noted) || !RecoverNotedFolder(noted, found.read.names, repairs, found.lastLine));
+                          !RecoverNotedFolder(noted, found.read.names, repairs, found.lastLine);
         ReleaseHeldJournal(found.held, found.path, !keep, g_notesFolder);
     }
     return repairs;

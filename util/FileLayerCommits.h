@@ -34,7 +34,7 @@ bool NoteWorkingName(const CString& note, const CString& path, const FileCheck& 
 void RecordWorkingName(const CString& note, const CString& path, const FileCheck& check);
 // Writes the records kept for note (RecordWorkingName), and those of written that lie in its
 // folder, in one write; false when it could not.
-bool WriteWorkingRecords(const CString& note, const std::vector<std::pair<CString, FileCheck>>& written = {});
+bool WriteWorkingRecords(const CString& note, const std::vector<std::pair<CString, FileCheck>>& written);
 // The writer is done with note: its working files are in place or removed (remove: the note goes),
 // or left for the repair (the note stays for the next start, no longer held).
 void LetGoOfWorkingNote(const CString& note, bool remove);
@@ -48,6 +48,10 @@ bool HeldByRunningWriter(const CString& path);
 // new) under this installation's key. False when there is no key to sign with.
 bool FormatNote(const CString& folder, const std::string& identity, bool commit,
                 const std::vector<std::pair<CString, FileCheck>>& names, std::string& id, std::string& text);
+
+// Whether a journal in folder or above it names one of names (a working note's, in folder), as it
+// says, signed or not.
+bool NamedAboveOrIn(const CString& folder, const std::vector<std::pair<CString, FileCheck>>& names);
 
 // ---- The one remover of working files ----
 // Removes the working entry at path (a file, a link itself, an empty folder), or renames it to

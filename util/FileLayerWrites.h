@@ -23,9 +23,9 @@ bool FlushToDisk(std::FILE* file);
 // What a failed write means, read right after the failing call.
 WriteFailure ClassifyWriteError(const CString& path);
 // Why the target cannot be replaced (a read-only file, a folder), or kNone; one look at it,
-// which also says whether anything is there (present, when given) and, of a plain file, its
-// stamp (when given). A target that a commit cut short names is refused (kHeldBack).
-WriteFailure TargetRefusal(const char* target, bool* present = nullptr, FileStamp* stamp = nullptr);
+// which also says whether anything is there (present) and, of a plain file, its stamp. A target
+// that a commit cut short names is refused (kHeldBack).
+WriteFailure TargetRefusal(const char* target, bool* present, FileStamp* stamp);
 // Whether a journal in the target's folder or a folder above it, one this installation wrote where
 // it lies, names the target (a commit whose repair left it as found for the user to settle, or
 // one still running): the version at its name is one the user was told of, and nothing replaces

@@ -41,22 +41,10 @@ std::string Native(const char* path) {
 namespace {
 // The platform's calls, as the table holds them (util/FilePlatformCalls.h).
 int OpenCall(const char* path, int flags, mode_t mode) { return ::open(path, flags, mode); }
-int SyncRangeCall([[maybe_unused]] int fd) {
-#ifdef __linux__
-    return sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
-#else
-    return 0;
-#endif
-}
+int SyncRangeCall(int fd) { return sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE); }
 int OpenAtCall(int folder, const char* name, int flags, mode_t mode) { return ::openat(folder, name, flags, mode); }
-int RenameAtNoReplaceCall([[maybe_unused]] int fromFolder, [[maybe_unused]] const char* from,
-                          [[maybe_unused]] int toFolder, [[maybe_unused]] const char* to) {
-#ifdef RENAME_NOREPLACE
+int RenameAtNoReplaceCall(int fromFolder, const char* from, int toFolder, const char* to) {
     return renameat2(fromFolder, from, toFolder, to, RENAME_NOREPLACE);
-#else
-    errno = ENOSYS;
-    return -1;
-#endif
 }
 int FchmodCall(int fd, mode_t mode) {
     if (::fchmod(fd, mode) == 0)
@@ -70,15 +58,13 @@ int FchmodCall(int fd, mode_t mode) {
     return ::chmod(name, mode);
 }
 
-int BirthTimeCall([[maybe_unused]] int fd, [[maybe_unused]] struct timespec* born) {
-#ifdef STATX_BTIME
+int BirthTimeCall(int fd, struct timespec* born) {
     struct statx extra;
     if (::statx(fd, "", AT_EMPTY_PATH, STATX_BTIME, &extra) == 0 && (extra.stx_mask & STATX_BTIME)) {
         born->tv_sec = extra.stx_btime.tv_sec;
         born->tv_nsec = extra.stx_btime.tv_nsec;
         return 0;
     }
-#endif
     return -1;
 }
 
@@ -220,12 +206,8 @@ bool GetStatus(const char* path, Status& status) {
 int HeldDescriptor(std::intptr_t handle) { return static_cast<int>(handle - 1); }
 
 namespace {
-#ifdef O_PATH
 // An entry opened only as a place to act on or in: no right to read it is needed.
 const int kPlaceOpen = O_PATH | O_CLOEXEC;
-#else
-const int kPlaceOpen = O_RDONLY | O_NONBLOCK | O_CLOEXEC;
-#endif
 // A folder opened only to act in it, to pass through it.
 const int kFolderOpen = kPlaceOpen | O_DIRECTORY;
 

@@ -222,9 +222,6 @@ CString CFileUtils::CollapseDotDot(const CString& path) {
             --separator;
         if (separator < 0 || separator + 1 == componentEnd)
             return result;
-        CString component = result.Mid(separator + 1, componentEnd - separator - 1);
-        if (component == "..")
-            return result;
         result.Delete(separator, dots + 2 - separator);
     }
 }

@@ -136,12 +136,11 @@ bool RecoverNotedFolder(const CString& folderIn, const std::vector<std::pair<CSt
                         std::vector<Repair>& repairs, std::time_t notedUntil) {
     const CString folder = PlainFolder(folderIn);
     bool settled = true;
-    if (!RepairJournalsIn(folder, repairs, nullptr, settled))
+    if (!RepairJournalsIn(folder, repairs, nullptr, settled) || NamedAboveOrIn(folder, names))
         return false;
-    // What the ended writer's crashed writes left there, once no journal speaks for the folder:
-    // the working files its note names, as it records them; one changed since stays, told.
-    if (settled)
-        ReportLeft(ClearNotedNames(folder, names, notedUntil), kLeftChanged, repairs);
+    // What the ended writer's crashed writes left there, once no journal speaks for its files: the
+    // working files its note names, as it records them; one changed since stays, told.
+    ReportLeft(ClearNotedNames(folder, names, notedUntil), kLeftChanged, repairs);
     return true;
 }
 

@@ -99,9 +99,12 @@ unsigned WhyNotItsFolder(const Journal& journal) {
 }
 }  // namespace
 
-bool ReadJournalAt(const CString& folder, const CString& path, Journal& journal) {
+bool ReadJournalAt(const CString& folder, const CString& path, Journal& journal, bool unsignedToo) {
     std::string bytes;
-    return JournalBytesAt(path, bytes) && ParseJournal(folder, bytes.data(), bytes.size(), journal);
+    if (!JournalBytesAt(path, bytes))
+        return false;
+    return ParseJournal(folder, bytes.data(), bytes.size(), journal) ||
+           (unsignedToo && ReadJournalUnsigned(folder, bytes.data(), bytes.size(), journal));
 }
 
 bool JournalOfCommitAt(const CString& path, const std::string& nonce) {
@@ -387,7 +390,8 @@ bool JournalRepair::ThisCommits(Repair& repair, Outcome& outcome) {
 // files stand at a stage (0 staged, 1 set aside, 2 in place, 3 its old file gone); a step leaves
 // those before a point at the later stage, the rest at the earlier one. Any other state is no
 // step's: the folder may be another that reads alike, and nothing moves on the journal's word.
-bool JournalRepair::FilesStandAsItLeftThem(const Journal& journal) {
+// stagedOnly: the first step alone (every new file staged, nothing else moved yet).
+bool JournalRepair::FilesStandAsItLeftThem(const Journal& journal, bool stagedOnly) {
     const auto absent = [](const CString& path) { return path.IsEmpty() || (!Exists(path) && !IsLinkEntry(path)); };
     const auto holds = [](const CString& path, const FileCheck& check) { return !path.IsEmpty() && Answers(path, check); };
     // Which stages each entry's files match (bit n: stage n).
@@ -413,8 +417,8 @@ bool JournalRepair::FilesStandAsItLeftThem(const Journal& journal) {
     // Each step: the entries before point at the stage after, the rest at the one before (an
     // entry the step does not concern at the stage that stands for it through the whole phase).
     const std::size_t n = journal.entries.size();
-    for (int phase = 0; phase < 3; ++phase)
-        for (std::size_t point = 0; point <= n; ++point) {
+    for (int phase = 0; phase < (stagedOnly ? 1 : 3); ++phase)
+        for (std::size_t point = 0; point <= (stagedOnly ? 0 : n); ++point) {
             bool all = true;
             for (std::size_t i = 0; i < n && all; ++i) {
                 const JournalEntry& entry = journal.entries[i];
@@ -600,17 +604,10 @@ bool JournalRepair::PlanSteps(Repair& repair, Outcome& outcome) {
         PlanEntries(m_read[k].journal.entries, m_finished, m_steps[k]);
     // What the commit staged in a folder whose journal was never made (or is gone), as the first
     // journal records it.
-    m_staged = PlanStagedInPartsGone();
-    if (m_alone && !m_staged.empty()) {
-        // (Each folder by its own journal: those folders have none.) Left as they are, all but a
-        // part in this journal's own folder (two journals of the commit side by side), which this
-        // repair puts right with the rest of that folder.
-        const CString here = FolderOf(m_read.front().path);
-        const auto elsewhere = std::remove_if(m_staged.begin(), m_staged.end(), [&](const auto& part) {
-            return !SamePath(part.first, here);
-        });
-        m_staged.erase(elsewhere, m_staged.end());
-    }
+    const std::size_t told = repair.left.size();
+    m_staged = PlanStagedInPartsGone(repair.left);
+    if (repair.left.size() > told)
+        repair.why |= kLeftUnsettled;
     // (The other parts' journals go before any old file of the first folder: one of those gone,
     // no part waits for the first journal any more.)
     m_partsReleased = FirstFolderPastItsParts();
@@ -618,13 +615,20 @@ bool JournalRepair::PlanSteps(Repair& repair, Outcome& outcome) {
 }
 
 // (Folders of the commit whose journal is not there.) The new files the first journal
-// records of each that are still staged there, each answering what was recorded of it.
-std::vector<std::pair<CString, std::vector<RepairStep>>> JournalRepair::PlanStagedInPartsGone() const {
+// records of each that are still staged there, each answering what was recorded of it. Where each
+// folder goes by its own journal, another folder's go only while its files of the part stand as
+// the commit staged them (the part's journal, made after, never there); else nothing of the part
+// moves, and left receives them.
+std::vector<std::pair<CString, std::vector<RepairStep>>> JournalRepair::PlanStagedInPartsGone(
+    std::vector<CString>& left) const {
     std::vector<std::pair<CString, std::vector<RepairStep>>> staged;
     const Journal& own = m_read.front().journal;
     for (const auto& gone : m_partGone) {
+        Journal part;
+        part.entries = PartEntries(gone);
+        const bool asStaged = !m_alone || SamePath(gone.second, m_folder) || FilesStandAsItLeftThem(part, true);
         std::vector<RepairStep> steps;
-        for (const JournalEntry& entry : PartEntries(gone))
+        for (const JournalEntry& entry : part.entries)
             if (!entry.temporary.IsEmpty() && Exists(entry.temporary) && Answers(entry.temporary, entry.fresh))
                 steps.push_back({entry.temporary, CString(), entry.fresh});
         // A journal of the part cut short as it was made: a temporary of the journal's name whose
@@ -643,7 +647,10 @@ std::vector<std::pair<CString, std::vector<RepairStep>>> JournalRepair::PlanStag
                     process == writer && SamePath(gone.second + "\\" + name.Left(base), journal) &&
                     CutShortJournalOf(gone.second + "\\" + name, own.nonce, check))
                     steps.push_back({gone.second + "\\" + name, CString(), check});
-        if (!steps.empty())
+        if (!asStaged)
+            for (const RepairStep& step : steps)
+                left.push_back(step.path);
+        else if (!steps.empty())
             staged.emplace_back(gone.second, steps);
     }
     return staged;

@@ -19,10 +19,12 @@
 //   tell  (RepairTell.cpp)    8. each folder read back (ReadBack), and the box from that alone.
 //
 // Where a folder of the commit keeps no time of its own (IdentityProven), each folder goes by its
-// own journal: a repair moves files in its own folder alone, and keeps the first journal while
-// another folder's waits for its mark, its last line saying which way its folder went
-// (JournalKeptWay). A folder whose first journal is not where the commit wrote it, and whose own
-// files do not show the commit past its mark, moves nothing: it is left as found, told.
+// own journal: a repair moves files in its own folder alone (and clears what the commit staged for
+// a part whose journal is not there, while the part's files stand as the staging left them), and
+// keeps the first journal while another folder's waits for its mark, its last line saying which
+// way its folder went (JournalKeptWay). A folder whose first journal is not where the commit wrote
+// it, and whose own files do not show the commit past its mark, moves nothing: it is left as
+// found, told.
 //
 // Renames and removals are on the disk (6) before the journal that speaks for them goes (7), so
 // a power cut leaves either the journal or the folder put right.
@@ -84,8 +86,9 @@ bool PlanWhollyOld(const Journal& journal, std::vector<RepairStep>& steps);
 // or marked. Past its mark a commit is never undone, in part or whole.
 bool CommitPassedItsMark(const CString& path, const Journal& journal);
 // Reads the journal at path as it is, never through a link in its place; nothing of it moves.
-// False when it cannot be read or is not a whole journal of this installation.
-bool ReadJournalAt(const CString& folder, const CString& path, Journal& journal);
+// False when it cannot be read or is not a whole journal of this installation (unsignedToo: or
+// does not read as a journal at all, ReadJournalUnsigned).
+bool ReadJournalAt(const CString& folder, const CString& path, Journal& journal, bool unsignedToo = false);
 // Whether path holds a journal of the commit of nonce.
 bool JournalOfCommitAt(const CString& path, const std::string& nonce);
 
@@ -125,8 +128,8 @@ private:
 // stale: only those that no running program's commit holds.
 std::vector<std::pair<CString, bool>> JournalsIn(const CString& folder, bool stale);
 // (The folder a start-up note of this installation names, its writer ended.) Repairs its
-// journals; once none is left there, clears the working files the note names (ClearNotedNames).
-// False when a journal there is left for a later try.
+// journals; then, unless one there or above names one of them, clears the working files the note
+// names (ClearNotedNames). False when a journal there is left for a later try, or names them.
 bool RecoverNotedFolder(const CString& folder, const std::vector<std::pair<CString, FileCheck>>& names,
                         std::vector<Repair>& repairs, std::time_t notedUntil = 0);
 // (A noted folder whose identity is not the one its note recorded.) Names in left, acting on
@@ -185,7 +188,7 @@ private:
     bool HoldOtherParts(Repair& repair, Outcome& failure);
     // 2.
     bool ThisCommits(Repair& repair, Outcome& outcome);
-    static bool FilesStandAsItLeftThem(const Journal& journal);
+    static bool FilesStandAsItLeftThem(const Journal& journal, bool stagedOnly = false);
     static bool FilesStandAsKept(const Journal& journal);
     static bool StandsForItsFolder(const Journal& journal);
     bool NamesStayBelowTheirFolders() const;
@@ -197,7 +200,7 @@ private:
     bool PartPutBack() const;
     std::vector<JournalEntry> PartEntries(const std::pair<std::size_t, CString>& gone) const;
     bool PlanSteps(Repair& repair, Outcome& outcome);
-    std::vector<std::pair<CString, std::vector<RepairStep>>> PlanStagedInPartsGone() const;
+    std::vector<std::pair<CString, std::vector<RepairStep>>> PlanStagedInPartsGone(std::vector<CString>& left) const;
     // ---- check (RepairCheck.cpp) ----
     bool CheckPlan();
     bool FilesAgree(bool finished) const;

@@ -313,8 +313,14 @@ void ReportRepair(Repair repair, std::vector<Repair>& repairs, bool quiet) {
     for (const auto& found : repair.foundMoved)
         quiet &= !Among(g_unreachedToldHere, found.first);
     KeepLeftInNote(repair);
-    if ((quiet || !repair.acted) && repair.left.empty() && repair.unreached.empty())
+    if ((quiet || !repair.acted) && repair.left.empty() && repair.unreached.empty()) {
+        // (Nothing of its own to tell: what it read after it acted is still the latest reading of
+        // its folders for the commit's box.)
+        for (Repair& told : repairs)
+            if (!repair.commit.empty() && told.commit == repair.commit)
+                MergeRead(told.read, repair.read);
         return;
+    }
     // (Told where it is now once: a journal kept there, seen again, says nothing more.)
     for (const auto& found : repair.foundMoved)
         g_unreachedToldHere.erase(std::remove_if(g_unreachedToldHere.begin(), g_unreachedToldHere.end(),

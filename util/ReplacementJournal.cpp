@@ -654,30 +654,16 @@ bool FormatJournal(const CString& folder, const JournalFrame& frame, const std::
 }
 
 bool FormatJournal(const CString& folder, const std::vector<JournalEntry>& entries, std::string& text) {
-    return FormatJournal(folder, entries, std::vector<CString>(), text);
-}
-
-bool FormatJournal(const CString& folder, const std::vector<JournalEntry>& entries, const std::vector<CString>& parts,
-                   std::string& text) {
     JournalFrame frame;
     std::string names = Slashed(folder);
     for (const JournalEntry& entry : entries)
         names += Slashed(entry.target);
     AppendHex(frame.nonce, ContentSum(names.data(), names.size()));
-    frame.parts = parts;
-    // Its folders as they are now; its own path the part in folder, else a name of its own there.
+    // Its folder as it is now; its own path a name of its own there.
     frame.identity = FolderIdentity(folder);
-    const std::string prefix = FolderPrefix(folder);
-    for (const CString& part : parts) {
-        const CString partFolder = FolderOfPart(part);
-        frame.partIdentities.push_back(FolderIdentity(partFolder));
-        const std::string partPrefix = FolderPrefix(partFolder);
-        if (partPrefix.size() == prefix.size() && SameNoCase(partPrefix, 0, prefix))
-            frame.self = part;
-    }
-    if (frame.self.IsEmpty() && !entries.empty()) {
+    if (!entries.empty()) {
         const std::string target = Slashed(entries.front().target);
-        frame.self = CString((prefix + target.substr(target.rfind('\\') + 1) + ".~jnl1-0").c_str());
+        frame.self = CString((FolderPrefix(folder) + target.substr(target.rfind('\\') + 1) + ".~jnl1-0").c_str());
     }
     return FormatJournal(folder, frame, entries, text);
 }

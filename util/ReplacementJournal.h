@@ -121,12 +121,9 @@ constexpr std::size_t kMaxJournalEntries = 65536;
 // record damaged in one copy reads from the other), each line signed (SignWithInstallationKey).
 bool FormatJournal(const CString& folder, const JournalFrame& frame, const std::vector<JournalEntry>& entries,
                    std::string& text);
-// The same with a nonce of its own, the folders' identities as they are now and its own path a
-// name of its own in folder (or its part there) (for tests and tools).
+// The same with a nonce of its own, the folder's identity as it is now and its own path a name
+// of its own in folder (for tests and tools).
 bool FormatJournal(const CString& folder, const std::vector<JournalEntry>& entries, std::string& text);
-// The same for one journal of a commit across folders: parts names every journal of it.
-bool FormatJournal(const CString& folder, const std::vector<JournalEntry>& entries, const std::vector<CString>& parts,
-                   std::string& text);
 // The entries of a journal of folder; false when it is not one this installation wrote: no
 // header signed with its key (a copy from another machine, one made by hand, an earlier format,
 // or both header lines damaged), too large, or naming anything outside the folder, a file this

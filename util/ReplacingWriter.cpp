@@ -99,10 +99,8 @@ WriteFailure ClassifyWriteError(const CString& path) {
 WriteFailure TargetRefusal(const char* target, bool* present, FileStamp* stamp) {
     Status status;
     const bool there = GetStatus(target, status);
-    if (present)
-        *present = there;
-    if (stamp)
-        *stamp = there && !status.link ? status.stamp : FileStamp();
+    *present = there;
+    *stamp = there && !status.link ? status.stamp : FileStamp();
     // (There or not: a file the commit would have made may be due back at its name.) A batch's
     // commit asks this itself, once the repair before it has put right what it can.
     if (!g_openBatch && NamedByJournal(target))

@@ -544,7 +544,7 @@ TEST(CommitDurability, AnUnreadablePartIsLeftAndTheRestUndoneAtOnce) {
 // folders, and nothing of the save is left over anywhere. (A file beside the journal's working
 // name that names another writer, in the earlier form of working names, is not the commit's,
 // and a new file staged there that was changed since is not what the commit wrote: each stays
-// as it is.)
+// as it is, and the user hears of the changed one.)
 TEST(CommitDurability, AKillRightAfterAJournalIsMadeIsRepairedAtTheNextStart) {
     struct KillAtSecondJournal : FileSystem::CallFaults {
         void Done(FileSystem::SystemCall call, const CString& path, const CString&) override {
@@ -586,7 +586,11 @@ TEST(CommitDurability, AKillRightAfterAJournalIsMadeIsRepairedAtTheNextStart) {
     FileSystem::SetCommitNotesFolder(notes.Path());
     const std::vector<FileSystem::Repair> repairs = FileSystem::RecoverNotedFolders();
     FileSystem::SetCommitNotesFolder(CString());
-    EXPECT_TRUE(repairs.empty());  // nothing had moved: nothing to tell
+    // Nothing of the user's had moved: only the changed working file is told, as left as found.
+    ASSERT_EQ(repairs.size(), 1u);
+    EXPECT_EQ(repairs[0].why, FileSystem::kLeftChanged);
+    ASSERT_EQ(repairs[0].left.size(), 1u);
+    EXPECT_TRUE(Has(S(repairs[0].left[0]), changed.c_str())) << S(repairs[0].left[0]);
     EXPECT_EQ(State(site), "old");
     EXPECT_EQ(State(project), "old");
     EXPECT_TRUE(site.Leftovers().empty());

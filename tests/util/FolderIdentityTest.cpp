@@ -847,21 +847,34 @@ TEST(FolderIdentity, ASaveWhoseFileAnotherProgramChangedIsLeftAsFoundWithItsWork
 }
 
 // A folder of a commit across folders that holds no journal of its own (never made there, or let
-// go), where no folder keeps its time: another folder's journal neither acts on its files nor
-// takes their word for its own way, and the user hears where they are.
-TEST(FolderIdentity, AFolderWithoutItsJournalIsNotDecidedByAnother) {
+// go), where no folder keeps its time: another folder's journal never takes its files' word for its
+// own way. It clears there only what the commit staged, and only while every file there stands as
+// the staging left it; else nothing there moves, and the user hears where its files are.
+TEST(FolderIdentity, AFolderWithoutItsJournalGoesByItsOwnFiles) {
     const struct {
         const char* label;
         int stopAt;
         bool putBack;  // the project's files old again, its journal gone; else its journal taken away
+        // (Its journal taken away.) Then a file of it rewritten by another program; or the stop came
+        // once its old files were set aside.
+        bool rewritten;
+        bool setAside;
         const char* what;  // what the commit was (ReplacementBatch::RecordAs): none for a save
         const char* told;  // how the line of where the project's files are speaks of them
     } kRows[] = {
-        {"the project's journal never made, its new files staged", 2, false, "", ": bar_off.qtw (the save's version is in"},
-        {"the project put back after its journal went, the site's marked", 17, true, "", ": the earlier version of bar_off.qtw"},
-        {"a library copy's, the project's journal never made, its new files staged", 2, false,
-         FileSystem::kCommitOfLibraryCopy, ": bar_off.qtw (the copy's version is in"},
-        {"a library copy's, the project put back after its journal went, the site's marked", 17, true,
+        {"the project's journal never made, its new files staged", 2, false, false, false, "",
+         ": the earlier version of bar_off.qtw"},
+        {"the project's journal never made, a file of it rewritten since", 2, false, true, false, "",
+         "changed since the save: bar_off.qtw; not in place: bar_off.qtw (the save's version is in"},
+        {"the project's journal gone once its old files were set aside", 5, false, false, true, "",
+         "not in place: bar_off.qtw (its earlier version is in"},
+        {"the project put back after its journal went, the site's marked", 17, true, false, false, "",
+         ": the earlier version of bar_off.qtw"},
+        {"a library copy's, the project's journal never made, its new files staged", 2, false, false, false,
+         FileSystem::kCommitOfLibraryCopy, ": the library's earlier version of bar_off.qtw"},
+        {"a library copy's, the project's journal never made, a file of it rewritten since", 2, false, true, false,
+         FileSystem::kCommitOfLibraryCopy, "changed since the copy: bar_off.qtw; not in place: bar_off.qtw (the copy's version is in"},
+        {"a library copy's, the project put back after its journal went, the site's marked", 17, true, false, false,
          FileSystem::kCommitOfLibraryCopy, ": the library's earlier version of bar_off.qtw"},
     };
     for (const auto& row : kRows) {
@@ -870,18 +883,23 @@ TEST(FolderIdentity, AFolderWithoutItsJournalIsNotDecidedByAnother) {
         bool ranToItsEnd = true;
         ASSERT_NO_FATAL_FAILURE(StopBarSaveIn(root, row.stopAt, ranToItsEnd, false, false, row.what)) << row.label;
         ASSERT_FALSE(ranToItsEnd) << row.label;
-        bool staged = false;
+        bool staged = false, aside = false;
         for (const auto& [name, bytes] : WorkingFiles(project)) {
             if (name.find(".~jnl") != std::string::npos) {
                 ASSERT_FALSE(row.putBack) << row.label;
                 ASSERT_TRUE(FileSystem::RemoveFile(project + "\\" + name.c_str())) << row.label;
             }
             staged |= name.find(".~tmp") != std::string::npos;
+            aside |= name.find(".~old") != std::string::npos;
         }
         EXPECT_EQ(staged, !row.putBack) << row.label;
+        ASSERT_EQ(aside, row.setAside) << row.label;
         if (row.putBack) {
             for (const char* name : kProjectNames)
                 ASSERT_TRUE(FileSystem::WriteWholeFile(project + "\\" + name, "old", 3)) << row.label;
+        }
+        if (row.rewritten) {
+            ASSERT_TRUE(FileSystem::WriteWholeFile(project + "\\" + kProjectNames[0], "theirs", 6)) << row.label;
         }
         const std::map<std::string, std::string> siteBefore = FolderSnapshot(site), projectBefore = FolderSnapshot(project);
         std::vector<FileSystem::Repair> repairs;
@@ -889,7 +907,18 @@ TEST(FolderIdentity, AFolderWithoutItsJournalIsNotDecidedByAnother) {
             const NoTimesKept noTimes;
             repairs = FileSystem::RecoverFolder(site);
         }
-        EXPECT_TRUE(FolderSnapshot(project) == projectBefore) << row.label << ": the project changed";
+        if (row.putBack || row.rewritten || row.setAside) {
+            EXPECT_TRUE(FolderSnapshot(project) == projectBefore) << row.label << ": the project changed";
+        } else {
+            // (Only its staged files went.)
+            std::map<std::string, std::string> stagedGone = projectBefore;
+            for (const auto& [name, bytes] : WorkingFiles(project))
+                stagedGone.erase(name);
+            for (auto each = stagedGone.begin(); each != stagedGone.end();)
+                each = each->first.find(".~tmp") != std::string::npos ? stagedGone.erase(each) : std::next(each);
+            EXPECT_TRUE(FolderSnapshot(project) == stagedGone) << row.label << ": the project changed";
+            EXPECT_TRUE(WorkingFiles(project).empty()) << row.label;
+        }
         bool told = false;
         for (const FileSystem::Repair& repair : repairs)
             for (const FileSystem::FolderRead& read : repair.read)
@@ -903,10 +932,13 @@ TEST(FolderIdentity, AFolderWithoutItsJournalIsNotDecidedByAnother) {
         if (row.putBack) {
             // Neither way is taken on the other's word: the site stays as found, and says so.
             EXPECT_TRUE(FolderSnapshot(site) == siteBefore) << row.label << ": the site changed";
+        }
+        if (row.putBack || row.rewritten || row.setAside) {
             ASSERT_EQ(repairs.size(), 1u) << row.label;
             EXPECT_FALSE(repairs[0].left.empty()) << row.label;
             EXPECT_EQ(repairs[0].why, FileSystem::kLeftUnsettled) << row.label;
-        } else {
+        }
+        if (!row.putBack) {
             // The site goes back by its own journal.
             for (const char* name : kSiteNames) {
                 std::string bytes;
@@ -1118,19 +1150,23 @@ TEST(FolderIdentity, AJournalOfTheFormerIdentityChangesNothing) {
 }
 
 // A first save of a bar whose project folder takes two journals of the commit (the project's and
-// its list's), killed as the list's journal was written: that journal is left under its working
-// name, beside the list's new file staged. Where no folder keeps its time, each folder goes by its
-// own journal; the starts that follow clear the list's cut-short journal and its staged file
-// (recorded with their size and sum), and the notes that named them, and leave every file of the
-// user's on the one version the commit's way gives it.
-TEST(FolderIdentity, AListJournalCutShortBesideItsProjectsIsClearedWhenEachFolderGoesAlone) {
+// its list's), killed as one of them was written: that journal is left under its working name,
+// beside the new files staged. Cut short is the list's (the project's journal made beside it) or
+// the project's (the list's not begun: no journal of the commit in the project at all). Where no
+// folder keeps its time, each folder goes by its own journal; the starts that follow clear the
+// cut-short journal and the staged files (recorded with their size and sum), and the notes that
+// named them, and leave every file of the user's on the one version the commit's way gives it.
+TEST(FolderIdentity, AJournalCutShortInTheProjectIsClearedWhenEachFolderGoesAlone) {
     const char* const kList = "QTWTypes.twt";
     // (ours: the cut-short journal is the commit's; else a file of someone else's stands at its
-    // working name, which nothing the commit recorded proves it wrote: it stays as it is.)
+    // working name, which nothing the commit recorded proves it wrote: it stays as it is, and the
+    // start tells of it.)
+    for (const bool listsCut : {true, false})
     for (const bool ours : {true, false}) {
-    SCOPED_TRACE(ours ? "the commit's own cut-short journal" : "another's file at its working name");
+    SCOPED_TRACE(std::string(listsCut ? "the list's journal" : "the project's journal") +
+                 (ours ? ", the commit's own cut short" : ", another's file at its working name"));
     const ScratchFolder notes, root;
-    CString site, project, listJournal;
+    CString site, project, listJournal, projectJournal;
     bool stopped = false;
     // (The first step at which the site's, the project's and the list's journals are all made.)
     for (int step = 0; step < 64 && !stopped; ++step) {
@@ -1163,11 +1199,11 @@ TEST(FolderIdentity, AListJournalCutShortBesideItsProjectsIsClearedWhenEachFolde
         FileSystem::SetCommitNotesFolder(CString());
         int projectJournals = 0;
         listJournal.Empty();
+        projectJournal.Empty();
         for (const auto& [name, bytes] : WorkingFiles(project))
             if (name.find(".~jnl") != std::string::npos && name.find(".~tmp") == std::string::npos) {
                 ++projectJournals;
-                if (name.rfind(kList, 0) == 0)
-                    listJournal = project + "\\" + name.c_str();
+                (name.rfind(kList, 0) == 0 ? listJournal : projectJournal) = project + "\\" + name.c_str();
             }
         const std::map<std::string, std::string> inSite = WorkingFiles(site);
         stopped = projectJournals == 2 && !listJournal.IsEmpty() &&
@@ -1175,9 +1211,13 @@ TEST(FolderIdentity, AListJournalCutShortBesideItsProjectsIsClearedWhenEachFolde
                               [](const auto& each) { return each.first.find(".~jnl") != std::string::npos; });
     }
     ASSERT_TRUE(stopped);
-    // Killed as the list's journal was written: it has its working name still.
-    const CString cutShort = FileSystem::NextSiblingName(listJournal, ".~tmp");
-    ASSERT_TRUE(FileSystem::MoveEntry(listJournal, cutShort));
+    // Killed as that journal was written: it has its working name still (and the list's, made
+    // after the project's, was not begun).
+    const CString cutShort = FileSystem::NextSiblingName(listsCut ? listJournal : projectJournal, ".~tmp");
+    ASSERT_TRUE(FileSystem::MoveEntry(listsCut ? listJournal : projectJournal, cutShort));
+    if (!listsCut) {
+        ASSERT_TRUE(FileSystem::RemoveFile(listJournal));
+    }
     if (!ours) {
         ASSERT_TRUE(FileSystem::WriteWholeFile(cutShort, "mine\n", 5));
     }
@@ -1188,7 +1228,8 @@ TEST(FolderIdentity, AListJournalCutShortBesideItsProjectsIsClearedWhenEachFolde
                 names.push_back(name);
         return names;
     };
-    ASSERT_EQ(staged().size(), 2u);  // (its new file, its cut-short journal)
+    // (The list's new file, and the list's cut-short journal.)
+    ASSERT_EQ(staged().size(), listsCut ? 2u : 1u);
     for (int start = 0; start < 3; ++start) {
         const NoTimesKept noTimes;
         FileSystem::SetCommitNotesFolder(notes.Path());
@@ -1203,6 +1244,12 @@ TEST(FolderIdentity, AListJournalCutShortBesideItsProjectsIsClearedWhenEachFolde
     } else {
         std::string mine;
         EXPECT_TRUE(FileSystem::ReadWholeFile(cutShort, mine) && mine == "mine\n");
+        // (Nothing of the commit's own stays beside it.)
+        EXPECT_TRUE(WorkingFiles(site).empty());
+        std::map<std::string, std::string> left = WorkingFiles(project);
+        left.erase(S(FileSystem::NameOf(cutShort)));
+        for (const auto& [name, bytes] : left)
+            ADD_FAILURE() << "left: " << name;
     }
     // The user's files: each on the commit's one version (a first save's list, new, comes with it).
     std::string version = VersionsOf(site, project);
@@ -1243,6 +1290,75 @@ void CopyFolder(const CString& from, const CString& to) {
     }
 }
 }  // namespace
+
+// A folder that holds two journals of a commit (the project's and its list's) is read after the
+// last repair of the start acted there: stopped at each step of a first save of a bar across the
+// site and its project, with folders that keep their time and without, the box names no working
+// file that is not on the disk after the start, and says of each folder the version the test reads.
+TEST(FolderIdentity, TheBoxReadsAFolderOfTwoJournalsAfterBothActed) {
+    const char* const kList = "QTWTypes.twt";
+    for (const bool timesKept : {true, false}) {
+        bool ranToItsEnd = false, toldAFolder = false;
+        for (int step = 0; step < 64 && !ranToItsEnd; ++step) {
+            SCOPED_TRACE(std::string(timesKept ? "times kept" : "no times kept") + ", step " + std::to_string(step));
+            const ScratchFolder notes, root;
+            const CString site = root / "site", project = root / "project";
+            ASSERT_TRUE(FileSystem::CreateFolder(site) && FileSystem::CreateFolder(project));
+            for (const char* name : kSiteNames)
+                ASSERT_TRUE(FileSystem::WriteWholeFile(site + "\\" + name, "old", 3));
+            for (const char* name : kProjectNames)
+                ASSERT_TRUE(FileSystem::WriteWholeFile(project + "\\" + name, "old", 3));
+            ASSERT_TRUE(FileSystem::WriteWholeFile(project + "\\" + kList, "old", 3));
+            FileSystem::SetCommitNotesFolder(notes.Path());
+            g_stopAt = step;
+            FileSystem::SetCommitStopForTesting(StopAt);
+            std::unique_ptr<NoTimesKept> noTimes(timesKept ? nullptr : new NoTimesKept);
+            {
+                const auto save = [](const CString& folder, std::vector<const char*> names) {
+                    FileSystem::ReplacementBatch batch;
+                    for (const char* name : names)
+                        FileSystem::WriteWholeFile(folder + "\\" + name, "new", 3);
+                    return batch.Commit();
+                };
+                FileSystem::JointCommit joint;
+                ranToItsEnd = save(site, {kSiteNames[0], kSiteNames[1], kSiteNames[2]}) &&
+                              save(project, {kProjectNames[0], kProjectNames[1], kProjectNames[2]}) &&
+                              save(project, {kList}) && joint.Commit();
+            }
+            FileSystem::SetCommitStopForTesting(nullptr);
+            const std::vector<FileSystem::Repair> repairs = FileSystem::OneRepairPerCommit(FileSystem::RecoverNotedFolders());
+            noTimes.reset();
+            FileSystem::SetCommitNotesFolder(CString());
+            for (const FileSystem::Repair& repair : repairs)
+                for (const FileSystem::FolderRead& read : repair.read) {
+                    toldAFolder = true;
+                    const std::string line = S(FileSystem::ReadLine(read));
+                    EXPECT_EQ(read.version, ReadByTheTest(read.folder)) << line;
+                    // Every file of the commit there is named, whichever repair read it last.
+                    const bool inSite = FileSystem::SamePath(read.folder, site);
+                    std::vector<const char*> names(inSite ? std::begin(kSiteNames) : std::begin(kProjectNames),
+                                                   inSite ? std::end(kSiteNames) : std::end(kProjectNames));
+                    if (!inSite)
+                        names.push_back(kList);
+                    for (const char* name : names)
+                        EXPECT_TRUE(FileSystem::Among(read.saves, name) || FileSystem::Among(read.earlier, name) ||
+                                    FileSystem::Among(read.changed, name))
+                            << name << " not named: " << line;
+                    for (const CString& aside : read.aside) {
+                        // "<name> (... is in <working name>)"
+                        const std::string text = S(aside);
+                        const std::size_t in = text.rfind(" is in ");
+                        ASSERT_NE(in, std::string::npos) << text;
+                        const std::string working = text.substr(in + 7, text.size() - in - 8);
+                        EXPECT_TRUE(FileSystem::Exists(read.folder + "\\" + working.c_str()))
+                            << "named but not on the disk: " << working << " (" << line << ")";
+                    }
+                }
+        }
+        EXPECT_TRUE(ranToItsEnd) << timesKept;
+        EXPECT_TRUE(toldAFolder) << timesKept;
+    }
+}
 
 TEST(FolderIdentity, EachBoxSaysWhatAReadingOfTheFoldersFinds) {
     const char* const kKeys[] = {"key kept", "key lost", "another's key"};

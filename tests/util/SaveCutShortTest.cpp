@@ -284,6 +284,10 @@ TEST(SaveCutShort, TheNextStartClearsWhatASaveKilledBeforeItsCommitLeftAndSaysNo
         ScratchFolder notes, site, project, elsewhere;
         WriteOld(site, kSite);
         WriteOld(project, kProject);
+        // A file of the user's named like a save's record: it holds back none of the killed save's
+        // working files, and is named once, as what it is.
+        const char* const recordLike = "mybar.js.~jnlabcdefghijklmnop";
+        site.Write(recordLike, "the user's own, named like a record");
         // Another save of a program that runs (this one), in the site: its temporary stays.
         FileSystem::ReplacingWriter running(site / "live.gif");
         ASSERT_TRUE(running.Good()) << row.name;
@@ -310,8 +314,11 @@ TEST(SaveCutShort, TheNextStartClearsWhatASaveKilledBeforeItsCommitLeftAndSaysNo
         FileSystem::SetCommitNotesFolder(notes.Path());
         const std::vector<FileSystem::Repair> repairs = FileSystem::RecoverNotedFolders();
         FileSystem::SetCommitNotesFolder(CString());
-        // Nothing of the user's had moved: nothing to tell.
-        EXPECT_TRUE(repairs.empty()) << row.name;
+        // Nothing of the user's had moved: nothing to tell of the save.
+        ASSERT_EQ(repairs.size(), 1u) << row.name;
+        EXPECT_EQ(FileSystem::HeadlineOf(repairs[0]), FileSystem::Headline::kRecordsNotOurs) << row.name;
+        ASSERT_EQ(repairs[0].left.size(), 1u) << row.name;
+        EXPECT_EQ(S(repairs[0].left[0]), S(site / recordLike)) << row.name;
         EXPECT_EQ(FolderSnapshot(site.Path()), siteBefore) << row.name;
         EXPECT_EQ(FolderSnapshot(project.Path()), projectBefore) << row.name;
         EXPECT_EQ(elsewhere.Read(usersName), "the user's own") << row.name;

@@ -1117,27 +1117,46 @@ TEST(SaveJournal, AWritersNoteTooLargeIsNotRead) {
     }
 }
 
-// A writer's note waits while a journal is in its folder, also one the start leaves as found (a
-// journal carried there from another folder): the note stays for a later start.
-TEST(SaveJournal, AWritersNoteWaitsWhileAJournalLeftAsFoundIsInItsFolder) {
-    ScratchFolder notes, dir, other;
-    WriteOld(other);
-    g_stopAt = 0;  // the journal made
-    FileSystem::SetCommitStopForTesting(StopAt);
-    EXPECT_FALSE(RunSave(other));
-    FileSystem::SetCommitStopForTesting(nullptr);
-    FileSystem::Finder finder;
-    CString journal;
-    FileSystem::Status status;
-    ASSERT_TRUE(finder.First(other / "*.~jnl*", journal, status));
-    finder.Close();
-    dir.Write(journal.GetString(), other.Read(journal.GetString()));
-    WriteSignedNote(notes, dir.Path(), FileSystem::FolderIdentity(dir.Path()), {});
-    FileSystem::SetCommitNotesFolder(notes.Path());
-    FileSystem::RecoverNotedFolders();
-    FileSystem::SetCommitNotesFolder(CString());
-    EXPECT_TRUE(CFileUtils::FileExists(dir / journal.GetString()));
-    EXPECT_EQ(CountFiles(notes / "*.work"), 1);
+// A writer's note waits while a journal in its folder names one of its files, also one the start
+// leaves as found (a journal carried there from another folder, its working files with it): the
+// note and the file stay for a later start. A file the journal does not name goes, and so does its
+// note; so it does beside a file named like a journal that does not read as one (the user's).
+TEST(SaveJournal, AWritersNoteWaitsWhileAJournalInItsFolderNamesItsFiles) {
+    const struct {
+        const char* label;
+        bool named;      // the note's file is one the journal names
+        bool usersFile;  // the journal's name holds a file of the user's instead
+    } kRows[] = {
+        {"named by the journal", true, false},
+        {"not named by it", false, false},
+        {"beside a user's file of a journal's name", false, true},
+    };
+    for (const auto& [row, named, usersFile] : kRows) {
+        ScratchFolder notes, dir, other;
+        WriteOld(other);
+        g_stopAt = 0;  // the journal made
+        FileSystem::SetCommitStopForTesting(StopAt);
+        EXPECT_FALSE(RunSave(other)) << row;
+        FileSystem::SetCommitStopForTesting(nullptr);
+        std::string journal, staged;
+        for (const std::string& name : other.Leftovers())
+            (name.find(".~jnl") != std::string::npos ? journal : staged) = name;
+        ASSERT_FALSE(journal.empty() || staged.empty()) << row;
+        if (usersFile)
+            dir.Write(journal.c_str(), "the user's own");
+        else
+            dir.Write(journal.c_str(), other.Read(journal.c_str()));
+        // The working file the note names: the journal's staged file, or one of another name.
+        const std::string noted = named ? staged : "mine.qtw.~tmp" + FileSystem::NewWorkingId();
+        dir.Write(noted.c_str(), "staged");
+        WriteSignedNote(notes, dir.Path(), FileSystem::FolderIdentity(dir.Path()), {{CString(noted.c_str()), {}}});
+        FileSystem::SetCommitNotesFolder(notes.Path());
+        FileSystem::RecoverNotedFolders();
+        FileSystem::SetCommitNotesFolder(CString());
+        EXPECT_TRUE(CFileUtils::FileExists(dir / journal.c_str())) << row;
+        EXPECT_EQ(CFileUtils::FileExists(dir / noted.c_str()), named) << row;
+        EXPECT_EQ(CountFiles(notes / "*.work"), named ? 1 : 0) << row;
+    }
 }
 
 // A file of a set-aside name that no journal names stays as it is when a batch commits into its
