@@ -85,9 +85,9 @@ endfunction()
 
 # bw_add_test(name SOURCES ... [LIBS ...] [HOST_ONLY | WIN32_ONLY] [GUI])
 #   One test executable and one ctest entry (every process start costs time under Wine).
-#   HOST_ONLY / WIN32_ONLY restrict it to one preset. GUI marks tests that create windows: under
-#   Wine each runs in a prefix and on an Xvfb display of its own (tools/gui-test), so the test
-#   script runs them side by side.
+#   HOST_ONLY / WIN32_ONLY restrict it to one preset. GUI marks tests that create windows or change
+#   their prefix's registrations: under Wine each runs in a prefix and on an Xvfb display of its own
+#   (tools/gui-test), so the test script runs them side by side.
 #   Tests find the assembled program root (win32) in the environment variable BW_DIST and the
 #   source tree in BW_SOURCE, both as native paths (Z:\\... under Wine). In the emulated set
 #   (cmake/EmulatedTests.cmake) the bounds are longer and a long program runs as shards.

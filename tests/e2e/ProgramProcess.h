@@ -334,10 +334,21 @@ inline std::string CopyFolder(const std::filesystem::path& source, const std::fi
     return error ? source.string() + ": " + error.message() : "";
 }
 
+// The program roots copied since the running test began (see tests/e2e/SweepRoots.cpp).
+inline std::vector<std::filesystem::path>& CopiedRoots()
+{
+    static std::vector<std::filesystem::path> roots;
+    return roots;
+}
+
 // A copy of the build's program root in the given folder, so that nothing a test's program writes
 // (generated style files, checked type files, caches) lands in the build. Answers what failed, or
-// "" when the copy is ready.
-inline std::string CopyProgramRoot(const std::string& folder) { return CopyFolder(Dist(), folder); }
+// "" when the copy is ready. The end-to-end test programs remove it once the test passes.
+inline std::string CopyProgramRoot(const std::string& folder)
+{
+    CopiedRoots().push_back(std::filesystem::absolute(folder));
+    return CopyFolder(Dist(), folder);
+}
 
 class ProgramProcess {
 public:

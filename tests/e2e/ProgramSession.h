@@ -165,7 +165,7 @@ inline void Click(HWND dialog, int id) { PostMessageA(GetDlgItem(dialog, id), BM
 class SiteProgramRoot {
 public:
     explicit SiteProgramRoot(const std::string& folder)
-        : copyError_(CopyFolder(Dist(), folder)), root_(FullFolder(folder)), site_(root_ + "Site\\"),
+        : copyError_(CopyProgramRoot(folder)), root_(FullFolder(folder)), site_(root_ + "Site\\"),
           siteMade_(CreateDirectoryA(site_.c_str(), nullptr) != FALSE),
           generate_("Startup", "Generate", REG_DWORD, &kOne, sizeof kOne),
           project_("Startup", "Proj", REG_SZ, kProject, sizeof kProject),
