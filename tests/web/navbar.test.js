@@ -922,7 +922,7 @@ const inBothBrowsers = [
     await page.close();
   }],
 
-  ["a column's menus on a phone zoomed in by two (in Firefox a window as narrow) open beside their button where there is room, else below it, else above it, inside what the visitor sees and never over their button", async (browser) => {
+  ["a column's menus on a phone zoomed in by two (in Firefox a window as narrow) open beside their button (a submenu beside its entry) where there is room, else below it, else above it, inside what the visitor sees and never over their button or entry", async (browser) => {
     const mobile = !!browser.process && !!browser.process();  // Chromium, started here, emulates a phone
     const page = await browser.newPage();
     page.setDefaultTimeout(bound(30000));
@@ -933,41 +933,50 @@ const inBothBrowsers = [
     await page.goto(require("url").pathToFileURL(require("path").join(pages, "phone-column.html")).href, { waitUntil: "load" });
     if (mobile) await (await page.target().createCDPSession()).send("Emulation.setPageScaleFactor", { pageScaleFactor: 2 });
     const wrong = [], found = new Set();
-    // The first button's menu is too wide for either side of it on the zoomed screen, the
-    // second's fits on its right; each with the button at the top and at the bottom of the screen.
-    for (const name of ["menuv_b1", "menuv_b2"]) {
+    // The first button's menu is too wide for either side of it on the zoomed screen, and so is
+    // its submenu beside that menu; the second's menu fits on its right; each with the button at
+    // the top and at the bottom of the screen.
+    for (const name of ["menuv_b1", "menuv_b2", "menuv_b1_1"]) {
+      const button = name.replace(/_\d+$/, "");
+      const sub = name !== button;
       for (const at of ["start", "end"]) {
-        await page.evaluate((name, at) => { window.quorMenu.close(); document.images[name].scrollIntoView({ block: at, inline: "start" }); }, name, at);
+        await page.evaluate((name, at) => { window.quorMenu.close(); document.images[name].scrollIntoView({ block: at, inline: "start" }); }, button, at);
         await frames(page);
-        await page.$eval(`#${name}_item`, (a) => a.focus({ preventScroll: true }));
+        await page.$eval(`#${button}_item`, (a) => a.focus({ preventScroll: true }));
         await page.keyboard.press("Enter");
+        if (sub) {
+          await page.keyboard.press("ArrowDown");
+          await page.keyboard.press("ArrowRight");
+        }
         const label = `${name} at the ${at === "start" ? "top" : "bottom"} of the screen`;
-        equal(await menusOnceOpen(page, name), name, `${label}: open menus`);
-        const g = await page.evaluate((name) => {
+        const expected = sub ? `${button} ${name}` : name;
+        equal(await menusOnceOpen(page, expected), expected, `${label}: open menus`);
+        const g = await page.evaluate((name, sub) => {
           const r = (e) => { const b = e.getBoundingClientRect(); return { left: b.left, top: b.top, right: b.right, bottom: b.bottom }; };
           const v = window.visualViewport;
-          return { menu: r(document.getElementById("quormenu_" + name)), button: r(document.images[name]),
+          return { menu: r(document.getElementById("quormenu_" + name)), button: r(sub ? document.getElementById(name + "_item") : document.images[name]),
                    view: { left: v.offsetLeft, top: v.offsetTop, right: v.offsetLeft + v.width, bottom: v.offsetTop + v.height } };
-        }, name);
+        }, name, sub);
         const { menu: m, button: b, view: v } = g;
         check(v.right - v.left < 200, `${label}: the screen shows 195 pixels of the page's width: ${JSON.stringify(v)}`);
         const w = m.right - m.left, h = m.bottom - m.top;
         const near = (x, y) => Math.abs(x - y) <= 1;
         const where = b.right + w <= v.right + 1 || b.left - w >= v.left - 1 ? "beside"
             : b.bottom + h <= v.bottom + 1 ? "below" : b.top - h >= v.top - 1 ? "above" : "anywhere";
-        found.add(where);
+        if (!sub) found.add(where);
+        else if (where === "beside") wrong.push(`${label}: the screen is meant to have no room beside the menu: ${JSON.stringify(g)}`);
         const inside = m.left >= v.left - 1 && m.top >= v.top - 1 && m.right <= v.right + 1 && m.bottom <= v.bottom + 1;
         const over = Math.min(m.right, b.right) - Math.max(m.left, b.left) > 1 && Math.min(m.bottom, b.bottom) - Math.max(m.top, b.top) > 1;
         const placed = where === "beside" ? (near(m.left, b.right) || near(m.right, b.left)) && near(m.top, b.top)
             : where === "below" ? near(m.top, b.bottom) && (near(m.left, b.left) || near(m.right, v.right))
             : where === "above" ? near(m.bottom, b.top) && (near(m.left, b.left) || near(m.right, v.right)) : true;
         if (!inside || over || !placed)
-          wrong.push(`${label}, room ${where}: ${inside ? "" : "outside what the visitor sees, "}${over ? "over its button, " : ""}` +
+          wrong.push(`${label}, room ${where}: ${inside ? "" : "outside what the visitor sees, "}${over ? "over what opens it, " : ""}` +
                      `${placed ? "" : "not " + where + " it, "}${JSON.stringify(g)}`);
       }
     }
     equal([...found].sort().join(" "), "above below beside", "where the screen had room for the menus");
-    equal(wrong.join("\n"), "", "menus over their buttons, away from them or off the screen");
+    equal(wrong.join("\n"), "", "menus over their buttons or entries, away from them or off the screen");
     equal(errors.join("\n"), "", "errors");
     await page.close();
   }],
