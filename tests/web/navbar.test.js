@@ -257,6 +257,37 @@ const unreachableEntries = (page) => page.evaluate(() => {
 const reaching = (key) => ["keydown", "keyup"].map((type) => ["window, capture", "document, capture", "document", "window"]
   .map((where) => `${where} ${type} ${key}`).join("; ")).join("; ");
 
+// A page of the tests' own in the pages' folder, beside the bars' scripts and their runtime.
+function writeOwnPage(file, head, body) {
+  require("fs").writeFileSync(require("path").join(pages, file),
+    `<!DOCTYPE html>\n<html lang="en"><head><meta charset="utf-8"><title>${file}</title>\n${head}</head>\n<body>\n${body}</body></html>\n`);
+}
+const rowOfMenus = `<script src="quormenu.js"></script><script barwright src="menu.js"></script>`;
+
+// A page made for phones with the row of menus far below its first screen, in a page part whose
+// style is each case's: the pages where a key must open a menu whose button it first brings
+// into view.
+const farBelow = (file, css, holder) => writeOwnPage(file,
+  `<meta name="viewport" content="width=device-width, initial-scale=1">\n<style>body{margin:0}#top{height:1000px}#more{height:1500px}${css}</style>`,
+  `<div id="top">The page's content above the bar.</div>\n${holder.replace("BAR", rowOfMenus)}\n<div id="more">More of the page.</div>\n`);
+
+// A slide deck: each slide fills the window; PageDown and Space turn to the next one, as the
+// page's "data-turn" says: "slide" moves the first slide out to the left (a transition),
+// "hide" stops displaying it, "away" moves what holds its bar out of the window, "nudge" moves
+// the slide down a little.
+const deckPage = () => writeOwnPage("deck.html",
+  `<style>html,body{margin:0;height:100%;overflow:hidden}.slide{position:absolute;left:0;top:0;right:0;bottom:0;padding:20px;` +
+  `background:#fff;transition:transform .3s}.future{transform:translateX(100%)}.slide.past{transform:translateX(-100%)}` +
+  `.slide.gone{display:none}#holder{position:relative}#holder.away{left:-3000px}.slide.nudged{transform:translateY(60px)}</style>`,
+  `<section class="slide" id="first"><h1>The first slide</h1><div id="holder">${rowOfMenus}</div></section>\n` +
+  `<section class="slide future" id="second"><h1>The second slide</h1></section>\n` +
+  `<script>document.addEventListener("keydown", function (e) {\n` +
+  `  if (e.key != "PageDown" && e.key != " ") return;\n  e.preventDefault();\n` +
+  `  var how = document.documentElement.getAttribute("data-turn");\n` +
+  `  if (how == "away") document.getElementById("holder").className = "away";\n` +
+  `  else document.getElementById("first").classList.add({ slide: "past", hide: "gone", nudge: "nudged" }[how]);\n` +
+  `  if (how != "nudge") document.getElementById("second").classList.remove("future");\n});</script>\n`);
+
 // The cases run in Chromium and again in Firefox ESR: the bar as a save leaves it in a page the
 // site owner changed (also under a policy of nonces), menus under a fixed header, the focus ring
 // at the window's edge, and the runtime's word when it is missing.
@@ -891,7 +922,7 @@ const inBothBrowsers = [
     await page.close();
   }],
 
-  ["a column's menus on a phone zoomed in by two (in Firefox a window as narrow) open beside their button where there is room, else below it, else above it, inside what the visitor sees and never over their button", async (browser) => {
+  ["a column's menus on a phone zoomed in by two (in Firefox a window as narrow) open beside their button (a submenu beside its entry) where there is room, else below it, else above it, inside what the visitor sees and never over their button or entry", async (browser) => {
     const mobile = !!browser.process && !!browser.process();  // Chromium, started here, emulates a phone
     const page = await browser.newPage();
     page.setDefaultTimeout(bound(30000));
@@ -902,43 +933,136 @@ const inBothBrowsers = [
     await page.goto(require("url").pathToFileURL(require("path").join(pages, "phone-column.html")).href, { waitUntil: "load" });
     if (mobile) await (await page.target().createCDPSession()).send("Emulation.setPageScaleFactor", { pageScaleFactor: 2 });
     const wrong = [], found = new Set();
-    // The first button's menu is too wide for either side of it on the zoomed screen, the
-    // second's fits on its right; each with the button at the top and at the bottom of the screen.
-    for (const name of ["menuv_b1", "menuv_b2"]) {
+    // The first button's menu is too wide for either side of it on the zoomed screen, and so is
+    // its submenu beside that menu; the second's menu fits on its right; each with the button at
+    // the top and at the bottom of the screen.
+    for (const name of ["menuv_b1", "menuv_b2", "menuv_b1_1"]) {
+      const button = name.replace(/_\d+$/, "");
+      const sub = name !== button;
       for (const at of ["start", "end"]) {
-        await page.evaluate((name, at) => { window.quorMenu.close(); document.images[name].scrollIntoView({ block: at, inline: "start" }); }, name, at);
+        await page.evaluate((name, at) => { window.quorMenu.close(); document.images[name].scrollIntoView({ block: at, inline: "start" }); }, button, at);
         await frames(page);
-        await page.$eval(`#${name}_item`, (a) => a.focus({ preventScroll: true }));
+        await page.$eval(`#${button}_item`, (a) => a.focus({ preventScroll: true }));
         await page.keyboard.press("Enter");
+        if (sub) {
+          await page.keyboard.press("ArrowDown");
+          await page.keyboard.press("ArrowRight");
+        }
         const label = `${name} at the ${at === "start" ? "top" : "bottom"} of the screen`;
-        equal(await menusOnceOpen(page, name), name, `${label}: open menus`);
-        const g = await page.evaluate((name) => {
+        const expected = sub ? `${button} ${name}` : name;
+        equal(await menusOnceOpen(page, expected), expected, `${label}: open menus`);
+        const g = await page.evaluate((name, sub) => {
           const r = (e) => { const b = e.getBoundingClientRect(); return { left: b.left, top: b.top, right: b.right, bottom: b.bottom }; };
           const v = window.visualViewport;
-          return { menu: r(document.getElementById("quormenu_" + name)), button: r(document.images[name]),
+          return { menu: r(document.getElementById("quormenu_" + name)), button: r(sub ? document.getElementById(name + "_item") : document.images[name]),
                    view: { left: v.offsetLeft, top: v.offsetTop, right: v.offsetLeft + v.width, bottom: v.offsetTop + v.height } };
-        }, name);
+        }, name, sub);
         const { menu: m, button: b, view: v } = g;
         check(v.right - v.left < 200, `${label}: the screen shows 195 pixels of the page's width: ${JSON.stringify(v)}`);
         const w = m.right - m.left, h = m.bottom - m.top;
         const near = (x, y) => Math.abs(x - y) <= 1;
         const where = b.right + w <= v.right + 1 || b.left - w >= v.left - 1 ? "beside"
             : b.bottom + h <= v.bottom + 1 ? "below" : b.top - h >= v.top - 1 ? "above" : "anywhere";
-        found.add(where);
+        if (!sub) found.add(where);
+        else if (where === "beside") wrong.push(`${label}: the screen is meant to have no room beside the menu: ${JSON.stringify(g)}`);
         const inside = m.left >= v.left - 1 && m.top >= v.top - 1 && m.right <= v.right + 1 && m.bottom <= v.bottom + 1;
         const over = Math.min(m.right, b.right) - Math.max(m.left, b.left) > 1 && Math.min(m.bottom, b.bottom) - Math.max(m.top, b.top) > 1;
         const placed = where === "beside" ? (near(m.left, b.right) || near(m.right, b.left)) && near(m.top, b.top)
             : where === "below" ? near(m.top, b.bottom) && (near(m.left, b.left) || near(m.right, v.right))
             : where === "above" ? near(m.bottom, b.top) && (near(m.left, b.left) || near(m.right, v.right)) : true;
         if (!inside || over || !placed)
-          wrong.push(`${label}, room ${where}: ${inside ? "" : "outside what the visitor sees, "}${over ? "over its button, " : ""}` +
+          wrong.push(`${label}, room ${where}: ${inside ? "" : "outside what the visitor sees, "}${over ? "over what opens it, " : ""}` +
                      `${placed ? "" : "not " + where + " it, "}${JSON.stringify(g)}`);
       }
     }
     equal([...found].sort().join(" "), "above below beside", "where the screen had room for the menus");
-    equal(wrong.join("\n"), "", "menus over their buttons, away from them or off the screen");
+    equal(wrong.join("\n"), "", "menus over their buttons or entries, away from them or off the screen");
     equal(errors.join("\n"), "", "errors");
     await page.close();
+  }],
+
+  ["the first key opens a menu whose button is out of what a phone zoomed in by two (in Firefox a window as narrow) shows, and the menu stays at its button once it is in view: on a page that scrolls smoothly, and on one that takes the pointer from the part that holds the bar", async (browser) => {
+    const mobile = !!browser.process && !!browser.process();  // Chromium, started here, emulates a phone
+    farBelow("smooth.html", ":root{scroll-behavior:smooth}", `<div id="holder">BAR</div>`);
+    // A list of slide previews whose contents take no pointer: a click picks the preview.
+    farBelow("previews.html", ".preview{border:1px solid #888;padding:10px}.preview>*{pointer-events:none}",
+             `<section class="preview" onclick="document.title='picked'"><h2>A slide</h2><div id="holder">BAR</div></section>`);
+    for (const file of ["smooth.html", "previews.html"]) {
+      const page = await browser.newPage();
+      page.setDefaultTimeout(bound(30000));
+      const errors = [];
+      page.on("pageerror", (e) => errors.push("page: " + e.message));
+      page.on("requestfailed", (r) => errors.push("request: " + r.url()));
+      await page.setViewport(mobile ? { width: 390, height: 844, isMobile: true, hasTouch: true } : { width: 195, height: 422 });
+      await page.goto(require("url").pathToFileURL(require("path").join(pages, file)).href, { waitUntil: "load" });
+      if (mobile) await (await page.target().createCDPSession()).send("Emulation.setPageScaleFactor", { pageScaleFactor: 2 });
+      for (const name of ["menu_b1", "menu_b2"]) {
+        await page.evaluate(() => { window.quorMenu.close(); window.scrollTo({ left: 0, top: 0, behavior: "instant" }); });
+        await frames(page);
+        const label = `${file}, ${name}`;
+        const seen = () => page.evaluate((name) => {
+          const r = document.images[name].getBoundingClientRect(), v = window.visualViewport;
+          return r.top >= v.offsetTop && r.bottom <= v.offsetTop + v.height && r.left >= v.offsetLeft && r.right <= v.offsetLeft + v.width;
+        }, name);
+        check(!(await seen()), `${label}: the button out of view at first`);
+        await page.$eval(`#${name}_item`, (a) => a.focus({ preventScroll: true }));
+        await page.keyboard.press("Enter");
+        equal((await page.evaluate(() => window.quorMenu.openMenus())).join(" "), name, `${label}: open at the first Enter`);
+        // The page's scroll events have come: the menu is still open, at its button in view.
+        await frames(page);
+        equal((await page.evaluate(() => window.quorMenu.openMenus())).join(" "), name, `${label}: open once the page has scrolled`);
+        check(await seen(), `${label}: the button in view`);
+        const [menu, button] = [await box(page, `#quormenu_${name}`), await box(page, `img[name="${name}"]`)];
+        check(Math.abs(menu.top - button.bottom) <= 1 || Math.abs(menu.bottom - button.top) <= 1,
+              `${label}: the menu below or above its button: ${JSON.stringify({ menu, button })}`);
+        equal(await page.$eval(`img[name="${name}"]`, (i) => getComputedStyle(i).pointerEvents),
+              file === "previews.html" ? "none" : "auto", `${label}: the pointer on the button as the page has it`);
+      }
+      equal(errors.join("\n"), "", `${file}: errors`);
+      await page.close();
+    }
+  }],
+
+  ["a menu closes when the page takes its button away without a scroll (a slide turned, hidden or moved out of the window) and goes with it when the page moves it a little", async (browser) => {
+    deckPage();
+    const wrong = [];
+    // Each case: how the page turns, the key that turns it and where the focus is, whether
+    // the menu stays open.
+    const cases = [
+      ["slide", "PageDown", "the button", false],
+      ["hide", " ", "the menu's last entry", false],
+      ["away", "PageDown", "the menu's last entry", false],
+      ["nudge", "PageDown", "the button", true],
+    ];
+    for (const [how, key, focus, stays] of cases) {
+      const { page, errors } = await open(browser, "deck.html");
+      const label = `${how}, ${key === " " ? "Space" : key} on ${focus}`;
+      await page.evaluate((how) => document.documentElement.setAttribute("data-turn", how), how);
+      await page.focus("#menu_b1_item");
+      await page.keyboard.press("Enter");
+      if (focus !== "the button") {
+        await page.keyboard.press("ArrowDown");
+        await page.keyboard.press("End");
+        equal(await page.evaluate(() => document.activeElement.textContent), "Parts \"all\"", `${label}: the focus on the menu's last entry`);
+      }
+      equal((await page.evaluate(() => window.quorMenu.openMenus())).join(" "), "menu_b1", `${label}: open before the turn`);
+      await page.keyboard.press(key);
+      const settled = stays
+        ? () => {
+            const m = document.getElementById("quormenu_menu_b1").getBoundingClientRect(), b = document.images.menu_b1.getBoundingClientRect();
+            return b.top > 60 && Math.abs(m.top - b.bottom) <= 1;
+          }
+        : () => window.quorMenu.openMenus().length === 0;
+      await page.waitForFunction(settled, { timeout: bound(5000) }).catch(() => {});
+      const now = (await page.evaluate(() => window.quorMenu.openMenus())).join(" ");
+      if (now !== (stays ? "menu_b1" : "")) wrong.push(`${label}: open menus "${now}"`);
+      else if (stays && !(await page.evaluate(settled))) wrong.push(`${label}: the menu away from its button`);
+      const shown = await page.$$eval("[id^=quormenu_]", (ms) => ms.filter((m) => getComputedStyle(m).visibility === "visible").length);
+      if (!stays && shown) wrong.push(`${label}: ${shown} menus still shown`);
+      equal(errors.join("\n"), "", `${label}: errors`);
+      await page.close();
+    }
+    equal(wrong.join("\n"), "", "menus left behind or closed");
   }],
 
   ["a bar of menus whose page never loads its runtime says so in the console", async (browser) => {

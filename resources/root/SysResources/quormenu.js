@@ -35,14 +35,17 @@
 // The bar is written where its script tag stands, also when the script runs after the page was
 // parsed (defer, async, inserted by another script), where document.write cannot write. Its
 // menus stack above whatever the page positions, open inside the window, stay at their buttons
-// while the page (or a box of it) scrolls, also under a fixed header, close when the page
-// scrolls their button away or under its header, fade only their backgrounds when they are
-// see-through, and under forced colours (a high-contrast theme) they keep an edge and their
-// submenu arrows in the theme's colours. Where a menu opens and whether its button shows are
-// judged by what the visitor sees (the visual viewport): a page wider than a phone's screen, a
-// pinch zoom or a scrolled phone still has every menu at its button and on the screen; a
-// column's menu with no room beside its button on either side opens below or above it, and
-// covers it only where there is no room there either.
+// while the page (or a box of it) scrolls or the page moves them otherwise, also under a fixed
+// header, close when their button leaves what the visitor sees by any cause (the page scrolled,
+// a slide turned, a panel slid away) or goes under the page's header, fade only their
+// backgrounds when they are see-through, and under forced colours (a high-contrast theme) they
+// keep an edge and their submenu arrows in the theme's colours. Where a menu opens and whether
+// its button shows are judged by what the visitor sees (the visual viewport), not by what the
+// pointer would reach: a page wider than a phone's screen, a pinch zoom or a scrolled phone
+// still has every menu at its button and on the screen; a button the keyboard reaches outside
+// that is brought into it at once, also on a page that scrolls smoothly, and its menu opens at
+// the first key; a menu with no room beside its button or entry on either side opens below or
+// above it, and covers it only where there is no room there either.
 //
 // While a menu is open, the arrow keys, Home and End are the menus' where the focus is in the
 // bar, in a menu or on nothing in particular (an arrow with nowhere to go does nothing), and Esc
@@ -535,9 +538,10 @@
       pointArrow(name, toRight);
       left = toRight ? outer.right : outer.left - width;
       top = box.top;
-      // A button's menu with room on neither side (a column on a narrow or zoomed-in screen)
-      // would be moved in over its button: below the button it leaves it whole, or else above.
-      if (depth == 0 && (left < view.left || left + width > view.right)) {
+      // A menu with room on neither side of its button or its entry (a column, or a menu's
+      // submenu, on a narrow or zoomed-in screen) would be moved in over it: below it leaves it
+      // whole, or else above.
+      if (left < view.left || left + width > view.right) {
         var below = box.bottom + height <= view.bottom, above = box.top - height >= view.top;
         if (below || above) {
           left = box.left;
@@ -602,30 +606,70 @@
   // size only places them anew (a screenshot may make the window small for a moment).
   function follow(event) {
     if (event && event.type == "scroll" && state.open.length && !buttonShows(state.open[0])) {
-      var focused = menuOf(document.activeElement) != "";
-      var button = itemElement(state.open[0]);
-      closeAll();
-      if (focused && button) {
-        try {
-          button.focus({ preventScroll: true });
-        } catch (e) {
-          button.focus();
-        }
-      }
+      leaveButton();
       return;
     }
     for (var i = 0; i < state.open.length; i++) place(state.open[i]);
   }
 
-  // True when the middle of button "name" lies in the window and nothing of the page's covers it
-  // there (its own menus may).
+  // Closes the menus of a button that has gone; the focus in them goes back to the button.
+  function leaveButton() {
+    var focused = menuOf(document.activeElement) != "";
+    var button = itemElement(state.open[0]);
+    closeAll();
+    if (focused && button) {
+      try {
+        button.focus({ preventScroll: true });
+      } catch (e) {
+        button.focus();
+      }
+    }
+  }
+
+  // The page may move a button without scrolling anything: turn a slide, slide a panel away,
+  // move or hide what holds the bar. While a menu is open, each frame looks where its button is:
+  // gone from what the visitor sees, it closes the menus; moved, they go with it.
+  var watching = false, watchedAt = "";
+
+  function watch() {
+    if (watching || !state.open.length || !window.requestAnimationFrame) return;
+    watching = true;
+    watchedAt = "";
+    var look = function () {
+      if (!state.open.length) {
+        watching = false;
+        return;
+      }
+      var image = document.images[state.open[0]];
+      if (!image || !buttonOnScreen(state.open[0])) {
+        watching = false;
+        leaveButton();
+        return;
+      }
+      var box = pageBox(image), at = [box.left, box.top, box.right, box.bottom].join(",");
+      if (watchedAt && at != watchedAt) follow();
+      watchedAt = at;
+      window.requestAnimationFrame(look);
+    };
+    window.requestAnimationFrame(look);
+  }
+
+  // True when button "name" shows (see buttonOnScreen) and nothing of the page's covers its
+  // middle (its own menus may). What covers it is what the visitor sees over it, not what the
+  // pointer would reach there: a page may take the pointer from the part of it that holds the
+  // bar (a slide's preview that is picked as a whole), and what takes no pointer over the bar is
+  // the page's see-through decoration.
   function buttonShows(name) {
     var image = document.images[name];
     if (!image || !document.elementFromPoint) return true;
+    if (!buttonOnScreen(name)) return false;
     var r = image.getBoundingClientRect();
     var x = (r.left + r.right) / 2, y = (r.top + r.bottom) / 2;
-    if (!inView(x, y)) return false;
+    var style = image.style, was = style.getPropertyValue("pointer-events"), weight = style.getPropertyPriority("pointer-events");
+    style.setProperty("pointer-events", "auto", "important");
     var hit = document.elementFromPoint(x, y);
+    if (was) style.setProperty("pointer-events", was, weight);
+    else style.removeProperty("pointer-events");
     return !hit || hit == image || itemOf(hit) == name || menuOf(hit) != "";
   }
 
@@ -635,19 +679,30 @@
     return x >= view.left && y >= view.top && x < view.right && y < view.bottom;
   }
 
-  // True when the middle of button "name" lies in what the visitor sees: a button the page has
-  // slid out of the window (a side bar folded away) opens no menu, which would show away from it.
+  // True when button "name" is drawn and its middle lies in what the visitor sees: a button the
+  // page has slid out of the window (a side bar folded away), hidden (a slide turned) or made
+  // clear opens no menu, which would show away from it.
   function buttonOnScreen(name) {
     var image = document.images[name];
     if (!image || !image.getBoundingClientRect) return true;
     var r = image.getBoundingClientRect();
+    if (!(r.right > r.left && r.bottom > r.top)) return false;  // not laid out: it or a parent is not displayed
+    if (image.checkVisibility) {
+      // (Under their first names too, as the first browsers to have it know them.)
+      if (!image.checkVisibility({ opacityProperty: true, visibilityProperty: true, checkOpacity: true, checkVisibilityCSS: true }))
+        return false;
+    } else if (window.getComputedStyle && getComputedStyle(image).visibility == "hidden") {
+      return false;
+    }
     return inView((r.left + r.right) / 2, (r.top + r.bottom) / 2);
   }
 
+  // Brings el into what the visitor sees at once: a page that scrolls smoothly would only begin
+  // to move it there, and the menu would open away from its button.
   function bringIntoView(el) {
     if (!el || !el.scrollIntoView) return;
     try {
-      el.scrollIntoView({ block: "nearest", inline: "nearest" });
+      el.scrollIntoView({ block: "nearest", inline: "nearest", behavior: "instant" });
     } catch (e) {
       el.scrollIntoView(false);
     }
@@ -671,6 +726,7 @@
     setExpanded(name, true);
     var frames = state.menus[name] ? state.menus[name].frames : 0;
     if (frames > 0 && !reducedMotion()) unfold(menu, frames);
+    watch();
   }
 
   // A see-through menu fades its backgrounds only: its text, arrows and separators stay solid,
