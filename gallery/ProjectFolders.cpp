@@ -8,6 +8,7 @@
 #include "util/FilePlatform.h"
 #include "util/FileUtils.h"
 #include "util/TextFile.h"
+#include "util/TextFilters.h"
 
 #ifdef _WIN32
 #include <windows.h>
@@ -68,7 +69,7 @@ std::vector<std::pair<CString, CString>> TemplateFilePairs(const CString& folder
 
 bool IsNameWithinFolder(const CString& name)
 {
-    if (name.IsEmpty() || name == "." || name == ".." || name.FindOneOf("\\/:*?\"<>|") >= 0)
+    if (name.IsEmpty() || name == "." || name == ".." || HasInvalidNameChars(name))
         return false;
     for (int i = 0; i < name.GetLength(); ++i)
         if (static_cast<unsigned char>(name[i]) < 0x20)

@@ -61,6 +61,15 @@ bool CopyFileOver(const CString& from, const CString& to) {
   return FileSystem::CopyWholeFile(from, to);
 }
 
+// A file name the web output writes: the file filter on its own name (a slash in it is no folder
+// of the path either). The names made from a graphic's name are script identifiers already,
+// which the filter keeps as they are.
+CString SafeOutputName(CString name) {
+  ReplaceChars(name, "/\\");
+  MakeSafeFileName(name);
+  return name;
+}
+
 }  // namespace
 
 CString GetStateSuffix(int state) {
@@ -79,23 +88,23 @@ CString GetExportExtension() {
 }
 
 CString MakeOutputPath(const CString& folder, const CString& name, int number, const CString& extension) {
-  CString path;
+  CString file;
   if (number < 2)
-    path.Format("%s%s.%s", folder.GetString(), name.GetString(), extension.GetString());
+    file.Format("%s.%s", name.GetString(), extension.GetString());
   else
-    path.Format("%s%s%d.%s", folder.GetString(), name.GetString(), number, extension.GetString());
-  return path;
+    file.Format("%s%d.%s", name.GetString(), number, extension.GetString());
+  return folder + SafeOutputName(file);
 }
 
 CString GetButtonImageName(const CString& baseName, int state, int index) {
   CString name;
   name.Format("%s_b%d%s.%s", baseName.GetString(), index + 1, GetStateSuffix(state).GetString(),
               GetExportExtension().GetString());
-  return name;
+  return SafeOutputName(name);
 }
 
 CString GetCapImageName(const CString& baseName, int cap, bool vertical) {
-  return baseName + GetCapSuffix(cap, vertical) + "." + GetExportExtension();
+  return SafeOutputName(baseName + GetCapSuffix(cap, vertical) + "." + GetExportExtension());
 }
 
 CString MakeNavBarScriptTag(const CString& scriptPath, const CString& pageFolder, const CString& noscriptImage) {

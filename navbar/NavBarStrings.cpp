@@ -73,21 +73,6 @@ long ReadInteger(const CString& text) {
 
 int Clamp(long value, long low, long high) { return static_cast<int>(std::min(std::max(value, low), high)); }
 
-// Splits text at every separator; the text after the last separator is one more token.
-std::vector<CString> Split(const CString& text, char separator) {
-  std::vector<CString> tokens;
-  int start = 0;
-  for (;;) {
-    const int end = text.Find(separator, start);
-    if (end < 0) {
-      tokens.push_back(text.Mid(start));
-      return tokens;
-    }
-    tokens.push_back(text.Mid(start, end - start));
-    start = end + 1;
-  }
-}
-
 int Red(COLORREF c) { return static_cast<int>(c & 0xFF); }
 int Green(COLORREF c) { return static_cast<int>((c >> 8) & 0xFF); }
 int Blue(COLORREF c) { return static_cast<int>((c >> 16) & 0xFF); }
@@ -201,19 +186,18 @@ int CNavBar::BuildHTMLString(const CString& name, CString* html) const {
     NavBarStringsError(905);
     return 0;
   }
-  CString text;
-  text.Format("%s%c%u", static_cast<LPCTSTR>(EscapeField(base)), kNavBarSeparator, BuildLayoutWord());
+  CStringArray fields;
+  fields.Add(EscapeField(base));
+  CString layout;
+  layout.Format("%u", BuildLayoutWord());
+  fields.Add(layout);
   for (const CNavBarButton* button : m_buttons) {
-    text += kNavBarSeparator;
-    text += EscapeField(button->GetText());
-    text += kNavBarSeparator;
-    text += EscapeField(button->GetURL());
-    text += kNavBarSeparator;
-    text += EscapeField(button->GetAltText(false));
-    text += kNavBarSeparator;
-    text += EscapeField(button->GetTarget());
+    fields.Add(EscapeField(button->GetText()));
+    fields.Add(EscapeField(button->GetURL()));
+    fields.Add(EscapeField(button->GetAltText(false)));
+    fields.Add(EscapeField(button->GetTarget()));
   }
-  *html = text;
+  *html = CJoiner(kNavBarSeparator).Join(&fields);
   return 1;
 }
 
@@ -348,14 +332,13 @@ CString CNavBar::GetSettingsString() const {
       static_cast<long>(m_menuColours[0]), static_cast<long>(m_menuColours[1]),
       static_cast<long>(m_menuColours[2]), static_cast<long>(m_menuColours[3]), m_menuBold, m_menuItalic,
       m_menuItemSpacing, m_menuTransparency, m_menuBorderWidth, static_cast<long>(m_menuColours[4])};
-  CString text;
-  for (int i = 0; i < kMenuSettingCount; ++i) {
-    if (i > 0) text += kNavBarSeparator;
+  CStringArray fields;
+  for (const long setting : values) {
     CString value;
-    value.Format("%ld", values[i]);
-    text += value;
+    value.Format("%ld", setting);
+    fields.Add(value);
   }
-  return text;
+  return CJoiner(kNavBarSeparator).Join(&fields);
 }
 
 int CNavBar::SetSettingsString(const CString& text) {
@@ -369,10 +352,10 @@ int CNavBar::SetSettingsString(const CString& text) {
   m_menuBorderWidth = 0;
   m_menuColoursUserSet = 0;
   if (text.IsEmpty()) return 1;
-  const std::vector<CString> tokens = Split(text, kNavBarSeparator);
-  const int count = static_cast<int>(tokens.size());
+  CTokenizer tokens(text);
+  const int count = tokens.Split();
   if (count < 8) return 1;
-  const auto value = [&](int index) { return index < count ? ReadInteger(tokens[static_cast<std::size_t>(index)]) : 0L; };
+  const auto value = [&](int index) { return index < count ? ReadInteger(tokens.GetToken(index)) : 0L; };
   const auto colour = [&](int index) { return static_cast<COLORREF>(Clamp(value(index), 0, 0xFFFFFF)); };
   // Values from a file are held to the ranges the editor offers, so that no page gets a
   // negative font size or a border a hundred pixels wide.

@@ -9,6 +9,7 @@
 #endif
 
 #include "util/FileUtils.h"
+#include "util/TextFilters.h"
 
 namespace {
 
@@ -109,7 +110,7 @@ CString ScriptFolderProbe(const CString& scriptName) {
          "var loc=me?(me.getAttribute(\"src\")||\"\").replace(/[?#].*$/,\"\").replace(/[^\\/]*$/,\"\"):\"\";\r\n";
 }
 
-CString PathToURL(const CString& path) {
+CString PathToURL(const CString& original) {
   // Unreserved characters, sub-delimiters and the separators of a path keep their place; the
   // URL goes into an HTML attribute, where a slash stays a slash. The apostrophe would end a CSS
   // url('...') or a single-quoted script string, and '&' may start a character reference in an
@@ -117,11 +118,15 @@ CString PathToURL(const CString& path) {
   // path as UTF-8 whatever the page's charset, so a character beyond ASCII is encoded as its
   // UTF-8 bytes, not as the code page's byte.
   static const char kKept[] = "/:!$()*+,;=@-._~";
-  const bool unc = path.GetLength() > 1 && path[0] == '\\' && path[1] == '\\';
+  // The web output's filter first: backslashes as slashes, the characters no URL of a page holds
+  // as "_"; the encoding below then takes what is left.
+  CString path = original;
+  MakeSafeUrl(path);
+  const bool unc = original.GetLength() > 1 && original[0] == '\\' && original[1] == '\\';
   CString url;
   if (unc)
     url = "file:";
-  else if (CFileUtils::IsAbsolutePath(path))
+  else if (CFileUtils::IsAbsolutePath(original))
     url = "file:///";
   const auto escape = [&url](unsigned byte) {
     char escaped[4];
@@ -131,10 +136,8 @@ CString PathToURL(const CString& path) {
   const std::vector<unsigned> units = ToCodePoints(path);
   for (std::size_t i = 0; i < units.size(); ++i) {
     unsigned c = units[i];
-    if (c == '\\') {
-      url += '/';
-    } else if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
-               (c != 0 && c < 0x80 && std::strchr(kKept, static_cast<int>(c)) != nullptr)) {
+    if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+        (c != 0 && c < 0x80 && std::strchr(kKept, static_cast<int>(c)) != nullptr)) {
       url += static_cast<char>(c);
     } else if (c < 0x80) {
       escape(c);
@@ -190,7 +193,12 @@ CString NormalizeNavBarLink(const CString& link, const CString& pageFolder) {
     const CString relative = CFileUtils::MakeRelativePath(result, pageFolder);
     result = relative.IsEmpty() ? PathToURL(result) : relative;
   }
-  result.Replace('\\', '/');
+  // A link to a page or a file goes through the web output's filter; a script link is script
+  // text, which the writers escape as such.
+  if (result.Left(11).CompareNoCase("javascript:") == 0)
+    result.Replace('\\', '/');
+  else
+    MakeSafeUrl(result);
   return result;
 }
 

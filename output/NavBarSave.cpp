@@ -29,6 +29,13 @@ bool PageInList(const std::vector<NavBarPageEntry>& list, const CString& path, s
   return false;
 }
 
+// A page the save writes, with the file filter applied: the same characters that the links in
+// the bar's script lose (MakeSafeUrl), so each link finds its page.
+CString SafePagePath(CString path) {
+  MakeSafeFileName(path);
+  return path;
+}
+
 CString ScriptBaseName(const CNavBar& bar) {
   CString base = bar.GetName();
   MakeScriptIdentifier(base);
@@ -101,7 +108,7 @@ std::vector<CString> FindPagesWithBar(const CNavBar& bar, const CString& folder)
 
 CString GetOwnPagePath(const CNavBar& bar, const CString& folder) {
   const CString name = bar.GetName().IsEmpty() ? CString("index") : bar.GetName();
-  return JoinPath(folder, name + ".html");
+  return SafePagePath(JoinPath(folder, name + ".html"));
 }
 
 CString GetGraphicFolder(const CNavBar& bar, const CString& folder) {
@@ -113,7 +120,7 @@ std::vector<CString> CNavBarSaveModel::LinkPages(CNavBar& bar, const CString& fo
   if (bar.HasMenus()) return pages;
   for (int i = 0; i < bar.GetButtonCount(); ++i)
     if (bar.IsLocalPageLink(i) && bar.HasLinkFileName(i))
-      pages.push_back(CutPageAnchor(CNavBar::ResolveLink(folder, bar.GetButtonURL(i, false))));
+      pages.push_back(SafePagePath(CutPageAnchor(CNavBar::ResolveLink(folder, bar.GetButtonURL(i, false)))));
   return pages;
 }
 

@@ -3,6 +3,7 @@
 #include "util/AppUtilServices.h"
 #include "document/Options.h"
 #include "output/OutputResource.h"
+#include "util/TextFilters.h"
 
 #include <cstring>
 
@@ -182,7 +183,7 @@ std::vector<CString> MakeProjectList(const std::vector<CString>& folders, const 
 bool CheckNewProjectName(const CString& typed, const CString& placeholder, CString& name)
 {
     const CString text = TrimLeft(typed);
-    if (text.IsEmpty() || text == placeholder || text.FindOneOf("\\/:*?\"<>|") >= 0)
+    if (text.IsEmpty() || text == placeholder || HasInvalidNameChars(text))
         return false;
     name = text;
     return true;

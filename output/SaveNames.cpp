@@ -1,11 +1,10 @@
 #include "output/SaveNames.h"
 
 #include "util/FileUtils.h"
+#include "util/TextFilters.h"
 
 namespace {
 
-// The characters a file name cannot hold anywhere, as the refusal message lists them.
-constexpr const char kForbidden[] = "/*?\"<>|";
 constexpr const char kProjectSuffix[] = "(Project)";
 
 }  // namespace
@@ -14,7 +13,7 @@ SaveNameProblem CheckSaveName(const CString& name) {
   CString trimmed = name;
   trimmed.Trim();
   if (trimmed.IsEmpty()) return SaveNameProblem::kEmpty;
-  if (name.FindOneOf(kForbidden) >= 0) return SaveNameProblem::kForbiddenCharacter;
+  if (HasInvalidFileChars(name)) return SaveNameProblem::kForbiddenCharacter;
   // A backslash, a drive colon or a parent reference would put the image and the style file
   // somewhere other than the folders the user chose.
   if (name.Find('\\') >= 0 || name.Find(':') >= 0 || name.Find("..") >= 0) return SaveNameProblem::kLeavesFolder;

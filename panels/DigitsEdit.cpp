@@ -54,6 +54,7 @@ void CDigitsEdit::SetValue(int value)
 
 double CDigitsEdit::GetDouble(const CWnd* edit)
 {
+    const CLocaleConverter converter;  // held while the text changes between the point and the user's separator
     CString text;
     edit->GetWindowText(text);
     FromLocaleDecimal(text);
@@ -67,6 +68,7 @@ double CDigitsEdit::GetClampedDouble(CWnd* edit, double minimum, double maximum,
     if (held)
         *held = clamped != value;
     if (clamped != value) {
+        const CLocaleConverter converter;  // held while the text changes between the point and the user's separator
         CString text;
         text.Format(integerFormat ? "%.0f" : "%.1f", clamped);
         ToLocaleDecimal(text);
@@ -79,6 +81,7 @@ double CDigitsEdit::GetClampedDouble(CWnd* edit, double minimum, double maximum,
 
 void CDigitsEdit::SetDouble(CWnd* edit, double value, bool oneDecimal)
 {
+    const CLocaleConverter converter;  // held while the text changes between the point and the user's separator
     CString text;
     if (oneDecimal) {
         // Printing what was read back settles a value that lies on a rounding edge.

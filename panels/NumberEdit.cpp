@@ -39,6 +39,7 @@ void CNumberEdit::SetupSpin(CWnd* spin, CWnd* buddy, int low, int high)
 
 double CNumberEdit::GetValue() const
 {
+    const CLocaleConverter converter;  // held while the text changes between the point and the user's separator
     CString text;
     GetWindowText(text);
     FromLocaleDecimal(text);
@@ -54,6 +55,7 @@ void CNumberEdit::SetValue(double value)
         const double whole = std::trunc(ClampDouble(value, -32768.0, 32767.0));
         spin->SendMessage(UDM_SETPOS, 0, MAKELPARAM(static_cast<short>(whole), 0));
     }
+    const CLocaleConverter converter;  // held while the text changes between the point and the user's separator
     CString text = FormatTrimmed(value, m_format);
     ToLocaleDecimal(text);
     SetWindowText(text);

@@ -46,6 +46,8 @@ enum : UINT {
     IDS_UTIL_PROJECT_TAG = 33110,        // "(Project)"
     IDS_UTIL_THEME_TAG = 33111,          // "(Theme)"
     IDS_UTIL_DEFAULT_NAME = 33129,       // "Graphic"
+    IDS_UTIL_INVALID_FILE_CHARS = 33278, // "/*?\"<>|"
+    IDS_UTIL_INVALID_URL_CHARS = 33279,  // "*\"<>|"
     IDS_UTIL_INSERT_DISK = 32943,
     IDS_UTIL_RETRY = 32945,
     IDS_UTIL_INSERT_CD = 32946,

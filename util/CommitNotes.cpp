@@ -31,6 +31,7 @@
 #include "util/FilePlatform.h"
 #include "util/FileLayerCommits.h"
 #include "util/RepairSteps.h"
+#include "util/TextFilters.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -131,7 +132,7 @@ bool PlainText(const std::string& text) {
 
 // A working file's own name, as a note may name it: one component, no character no name holds.
 bool PlainName(const std::string& name) {
-    return PlainText(name) && name != "." && name != ".." && name.find_first_of("\\/:*?\"<>|") == std::string::npos;
+    return PlainText(name) && name != "." && name != ".." && !HasInvalidNameChars(name.c_str());
 }
 
 // The note's lines, each signed with id under this installation's key, in order and whole (a

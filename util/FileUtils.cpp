@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "util/AppUtilServices.h"
+#include "util/TextFilters.h"
 
 #ifdef _WIN32
 #include <windows.h>
@@ -263,7 +264,7 @@ BOOL CFileUtils::MakeValidFileName(CString* name, BOOL keepSpaces, BOOL keepDots
             if (separatorAllowed)
                 result += (keepSpaces && (c == '\t' || c == ' ')) ? ' ' : '_';
             separatorAllowed = false;
-        } else if ((c == '\0' || !std::strchr(":?*\\/\"<>|", c)) && (keepDots || (c != '.' && c != ','))) {
+        } else if (!IsInvalidNameChar(c) && (keepDots || (c != '.' && c != ','))) {
             result += c;
             separatorAllowed = true;
         }

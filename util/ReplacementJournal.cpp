@@ -2,6 +2,7 @@
 
 #include "util/FileLayerPrimitives.h"
 #include "util/InstallationKey.h"
+#include "util/TextFilters.h"
 
 #include <algorithm>
 
@@ -127,8 +128,11 @@ bool IsPartPath(const std::string& path) {
     if (path.empty() || path.size() > 1024)
         return false;
     for (const char c : path)
-        if (static_cast<unsigned char>(c) < 0x20 || std::strchr("/*?\"<>|", c))
+        if (static_cast<unsigned char>(c) < 0x20)
             return false;
+    // A path: its backslashes and its drive's colon stay, any other character no name holds refuses it.
+    if (HasInvalidFileChars(CString(path.c_str())))
+        return false;
     const std::size_t slash = path.rfind('\\');
     if (slash == std::string::npos || slash == 0)
         return false;

@@ -2,10 +2,18 @@
 
 #include "util/AppUtilServices.h"
 
+#include <cstring>
+
 namespace {
 
 // The menu runtime script; no generated identifier may name one of its objects.
 const char kMenuRuntimeScript[] = "quormenu.js";
+// The longest path MakeSafeFileName keeps.
+const int kMaxSafePath = 260;
+// Those of the string table's set of invalid file characters, and the two that separate a path.
+const char kInvalidNameChars[] = "\\/:*?\"<>|";
+
+CString InvalidUrlChars() { return LoadAppString(IDS_UTIL_INVALID_URL_CHARS, "*\"<>|"); }
 
 CString ReadDecimalSeparator() {
 #ifdef _WIN32
@@ -48,6 +56,42 @@ CString UnescapeHtml(const CString& text) {
     result.Replace("%22", "\"");
     result.Replace("%20", " ");
     return result;
+}
+
+CString InvalidFileChars() { return LoadAppString(IDS_UTIL_INVALID_FILE_CHARS, "/*?\"<>|"); }
+
+void ReplaceChars(CString& text, const char* set) {
+    if (!set)
+        return;
+    const CString chars(set);
+    for (int i = 0; i < text.GetLength(); ++i)
+        if (chars.Find(text[i]) >= 0)
+            text.SetAt(i, '_');
+}
+
+void MakeSafeFileName(CString& path) {
+    if (path.GetLength() > kMaxSafePath)
+        path = path.Left(kMaxSafePath);
+    path.Replace('/', '\\');
+    CString invalid = InvalidFileChars();
+    invalid.Remove('?');
+    ReplaceChars(path, invalid);
+}
+
+void MakeSafeUrl(CString& url) {
+    url.Replace('\\', '/');
+    ReplaceChars(url, InvalidUrlChars());
+}
+
+BOOL HasInvalidFileChars(const CString& name) { return name.FindOneOf(InvalidFileChars()) >= 0; }
+
+bool IsInvalidNameChar(char c) { return c != '\0' && std::strchr(kInvalidNameChars, c) != nullptr; }
+
+BOOL HasInvalidNameChars(const char* name) {
+    for (; name && *name; ++name)
+        if (IsInvalidNameChar(*name))
+            return TRUE;
+    return FALSE;
 }
 
 void MakeScriptIdentifier(CString& name) {

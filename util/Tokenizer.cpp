@@ -22,6 +22,18 @@ CString CTokenizer::GetToken(int index) const {
     return m_tokens.GetAt(index);
 }
 
+CString CJoiner::Join(const CStringArray* strings) const {
+    CString result;
+    if (!strings)
+        return result;
+    for (int i = 0; i < static_cast<int>(strings->GetSize()); ++i) {
+        if (i > 0)
+            result += m_separator;
+        result += strings->GetAt(i);
+    }
+    return result;
+}
+
 CString EscapeField(const CString& field)
 {
     if (field.Find(kFieldSeparator) < 0 && field.Find(kFieldEscape) < 0) return field;

@@ -1,5 +1,5 @@
 // Settings that hold several values are stored as one text with the fields separated by the
-// character 0xB6. CTokenizer splits such a text.
+// character 0xB6. CTokenizer splits such a text; CJoiner builds one.
 #pragma once
 
 #include "framework/core/CObject.h"
@@ -31,5 +31,16 @@ public:
 private:
     CStringArray m_tokens;
     CString m_text;
+    char m_separator;
+};
+
+class CJoiner : public CObject {
+public:
+    explicit CJoiner(char separator) : m_separator(separator) {}
+
+    // The elements with the separator between neighbours; empty for a null or empty array.
+    CString Join(const CStringArray* strings) const;
+
+private:
     char m_separator;
 };

@@ -29,19 +29,9 @@ void SkipOneBlank(std::istream& in) {
         in.get();
 }
 
-}  // namespace
-
-std::istream& operator>>(std::istream& in, CXArray<CString>& array) {
-    CString& slot = AppendSlot(array);
-    SkipOneBlank(in);
-    CString value;
-    ReadStyleLine(in, value);
-    slot = value;
-    return in;
-}
-
+// Every numeric kind reads through the stream's own extraction of its type.
 template <class T>
-std::istream& operator>>(std::istream& in, CXArray<T>& array) {
+std::istream& ReadNumber(std::istream& in, CXArray<T>& array) {
     T& slot = AppendSlot(array);
     SkipOneBlank(in);
     T value{};
@@ -50,7 +40,18 @@ std::istream& operator>>(std::istream& in, CXArray<T>& array) {
     return in;
 }
 
-template std::istream& operator>>(std::istream& in, CXArray<int>& array);
-template std::istream& operator>>(std::istream& in, CXArray<unsigned int>& array);
-template std::istream& operator>>(std::istream& in, CXArray<unsigned long>& array);
-template std::istream& operator>>(std::istream& in, CXArray<double>& array);
+}  // namespace
+
+std::istream& ReadArrayLine(std::istream& in, CXArray<CString>& array) {
+    CString& slot = AppendSlot(array);
+    SkipOneBlank(in);
+    CString value;
+    ReadStyleLine(in, value);
+    slot = value;
+    return in;
+}
+
+std::istream& ReadArrayNumber(std::istream& in, CXArray<int>& array) { return ReadNumber(in, array); }
+std::istream& ReadArrayUnsigned(std::istream& in, CXArray<unsigned int>& array) { return ReadNumber(in, array); }
+std::istream& ReadArrayUnsignedLong(std::istream& in, CXArray<unsigned long>& array) { return ReadNumber(in, array); }
+std::istream& ReadArrayDouble(std::istream& in, CXArray<double>& array) { return ReadNumber(in, array); }

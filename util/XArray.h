@@ -115,8 +115,18 @@ bool operator==(const CXArray<T>& a, const CXArray<T>& b) {
 }
 
 // Append one element read from a text stream: one leading blank is skipped, then a string takes
-// the rest of the line (through ReadStyleLine) and a number (int, unsigned int, unsigned long,
-// double) the stream's own extraction.
-std::istream& operator>>(std::istream& in, CXArray<CString>& array);
-template <class T>
-std::istream& operator>>(std::istream& in, CXArray<T>& array);
+// the rest of the line (through ReadStyleLine) and a number the stream's own extraction.
+std::istream& ReadArrayLine(std::istream& in, CXArray<CString>& array);
+std::istream& ReadArrayNumber(std::istream& in, CXArray<int>& array);
+std::istream& ReadArrayUnsigned(std::istream& in, CXArray<unsigned int>& array);
+std::istream& ReadArrayUnsignedLong(std::istream& in, CXArray<unsigned long>& array);
+std::istream& ReadArrayDouble(std::istream& in, CXArray<double>& array);
+
+// The stream extraction of each kind is its reader above.
+inline std::istream& operator>>(std::istream& in, CXArray<CString>& array) { return ReadArrayLine(in, array); }
+inline std::istream& operator>>(std::istream& in, CXArray<int>& array) { return ReadArrayNumber(in, array); }
+inline std::istream& operator>>(std::istream& in, CXArray<unsigned int>& array) { return ReadArrayUnsigned(in, array); }
+inline std::istream& operator>>(std::istream& in, CXArray<unsigned long>& array) {
+    return ReadArrayUnsignedLong(in, array);
+}
+inline std::istream& operator>>(std::istream& in, CXArray<double>& array) { return ReadArrayDouble(in, array); }

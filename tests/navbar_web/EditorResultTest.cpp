@@ -35,8 +35,9 @@ TEST(EditorResult, ImageURLs) {
       {"C:\\site\\images\\b.gif", "C:\\site", "images/b.gif"},
       {"C:\\site\\art\\b.gif", "C:\\site\\pages\\", "../art/b.gif"},
       {"D:\\b.gif", "C:\\site", "file:///D:/b.gif"},
-      // What a URL cannot carry as it stands is percent-encoded, the rest kept.
-      {"C:\\My Site\\50% #1?\"x\"\\a&b(c)\xE9.gif", "", "file:///C:/My%20Site/50%25%20%231%3F%22x%22/a%26b(c)%C3%A9.gif"},
+      // What a URL cannot carry as it stands is percent-encoded, the rest kept; a character no
+      // URL of a page holds (the double quote) is "_" before that.
+      {"C:\\My Site\\50% #1?\"x\"\\a&b(c)\xE9.gif", "", "file:///C:/My%20Site/50%25%20%231%3F_x_/a%26b(c)%C3%A9.gif"},
       {"\\\\server\\share\\a b.gif", "", "file://server/share/a%20b.gif"},
       // A relative URL the same: the page's browser reads it back to the same file.
       {"C:\\site\\images\\Home Page.gif", "C:\\site", "images/Home%20Page.gif"},

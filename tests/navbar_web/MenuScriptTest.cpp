@@ -209,7 +209,7 @@ TEST_F(MenuScript, MenuTextsCannotBreakTheScript) {
   Add(bar.GetButton(0), "x\"</script>\\", "a\"b.html")->SetTarget("t'x");
   const std::string text = Write();
   EXPECT_NE(std::string::npos,
-            text.find("submenuItem(\"x&#34;&lt;/script&gt;\\\\\",loc+\"a\\\"b.html\",\"t\\'x\",\"nav_plain\");"))
+            text.find("submenuItem(\"x&#34;&lt;/script&gt;\\\\\",loc+\"a_b.html\",\"t\\'x\",\"nav_plain\");"))
       << text;
 }
 

@@ -146,14 +146,17 @@ TEST_F(NavBarScript, LinksTakeThePagePrefixOnlyWhenRelative) {
   SetButtons({{"A", "", "", ""},
               {"B", "JAVASCRIPT:go()", "", ""},
               {"C", "sub\\c.html", "", ""},
-              {"D", "x\"</script><script>alert(1)//", "a</script>", "t\"x"}},
-             {{10, 10}, {10, 10}, {10, 10}, {10, 10}});
+              {"D", "x\"</script><script>alert(1)//", "a</script>", "t\"x"},
+              {"E", "javascript:go(\"</script>\")", "", ""}},
+             {{10, 10}, {10, 10}, {10, 10}, {10, 10}, {10, 10}});
   const std::string text = Write(false);
   const char* fragments[] = {
       "writeButton(\"\",\"javascript:;\",\"nav_b1\"",
       "writeButton(\"\",\"JAVASCRIPT:go()\",\"nav_b2\"",
       "writeButton(loc+\"../\",\"sub/c.html\",\"nav_b3\"",
-      "writeButton(loc+\"../\",\"x\\\"<\\/script><script>alert(1)//\",\"nav_b4\",10,10,\"a<\\/script>\",\"t\\\"x\",0);",
+      // A link loses the characters no URL of a page holds; a script link is script text, escaped.
+      "writeButton(loc+\"../\",\"x__/script__script_alert(1)//\",\"nav_b4\",10,10,\"a<\\/script>\",\"t\\\"x\",0);",
+      "writeButton(\"\",\"javascript:go(\\\"<\\/script>\\\")\",\"nav_b5\"",
   };
   for (const char* f : fragments) EXPECT_NE(std::string::npos, text.find(f)) << f << "\n" << text;
   // Only the comment line ends; the generated part is one line.

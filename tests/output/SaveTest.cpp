@@ -61,6 +61,9 @@ TEST(SaveNames, WhatANameMayHold) {
       {"a/b", SaveNameProblem::kForbiddenCharacter},
       {"what?", SaveNameProblem::kForbiddenCharacter},
       {"say \"hi\"", SaveNameProblem::kForbiddenCharacter},
+      {"a<b", SaveNameProblem::kForbiddenCharacter},
+      {"a>b", SaveNameProblem::kForbiddenCharacter},
+      {"a|b", SaveNameProblem::kForbiddenCharacter},
       {"..\\..\\Windows\\evil", SaveNameProblem::kLeavesFolder},
       {"sub\\name", SaveNameProblem::kLeavesFolder},
       {"C:name", SaveNameProblem::kLeavesFolder},
@@ -699,6 +702,34 @@ TEST_F(NavBarSave, WholeSaveIntoProjectAndPages) {
   EXPECT_EQ("$main_off.qtw", lines[1].substr(lines[1].find('$')));
   for (int state = 0; state < 2; ++state)
     EXPECT_STREQ(outcome.imagePath.GetString(), bar.GetStateRecord(state)->GetExportPathNameExt().GetString());
+}
+
+// The names a bar's save writes go through the web output's filters: a link that holds a
+// character no file name may hold gives a page whose name has "_" in its place, and the script's
+// link to it the same, so that the link finds its page. (The save's own name is refused with
+// such a character: SaveNames.WhatANameMayHold.)
+TEST_F(NavBarSave, CharactersNoFileNameHoldsAreFilteredFromPagesAndLinks) {
+  std::vector<CString> texts{"A/b\\c:", "C*d?\"e", "<f>|g"}, none(3);
+  std::vector<CString> links{"a*b.html", "c<d>.html#top", "e|f\".html"};
+  ASSERT_EQ(1, bar.SetButtons(texts, links, none, none));
+  ASSERT_EQ(1, bar.Render(false, 0));
+  RecordingSteps steps;
+  ASSERT_TRUE(SaveWithPages(steps));
+
+  const std::string script = ReadFile(Path("Site\\main.js"));
+  ASSERT_FALSE(script.empty()) << "no script main.js";
+  struct Page {
+    const char* file;  // the page the save wrote
+    const char* link;  // the link in the script
+    const char* typed; // the file name the link asked for
+  } pages[] = {{"a_b.html", "a_b.html", "a*b.html"}, {"c_d_.html", "c_d_.html#top", "c<d>.html"},
+               {"e_f_.html", "e_f_.html", "e|f\".html"}};
+  for (const Page& page : pages) {
+    EXPECT_TRUE(services.Exists(CString("Site\\") + page.file)) << page.file;
+    EXPECT_FALSE(services.Exists(CString("Site\\") + page.typed)) << page.typed;
+    EXPECT_NE(std::string::npos, script.find(std::string("\"") + page.link + "\"")) << page.link << " in\n" << script;
+  }
+  for (const char* raw : {"a*b", "c<d>", "e|f"}) EXPECT_EQ(std::string::npos, script.find(raw)) << raw;
 }
 
 // A save notes the folders it writes outside the projects until it has written them whole: one

@@ -5,51 +5,8 @@
 #include "util/TextFilters.h"
 #include "util/Tokenizer.h"
 #include "tests/util/TestSupport.h"
-#include "util/AppUtilServices.h"
 
 namespace {
-
-// The name filters of the earlier web writers, kept here with the cases they were written to, and
-// the string table's sets of characters they refused.
-enum : UINT { IDS_UTIL_INVALID_FILE_CHARS = 33278, IDS_UTIL_INVALID_URL_CHARS = 33279 };
-CString InvalidFileChars() { return LoadAppString(IDS_UTIL_INVALID_FILE_CHARS, "/*?\"<>|"); }
-
-// Every character of text found in set becomes "_".
-void ReplaceChars(CString& text, const char* set) {
-    if (!set)
-        return;
-    CString chars(set);
-    for (int i = 0; i < text.GetLength(); ++i)
-        if (chars.Find(text[i]) >= 0)
-            text.SetAt(i, '_');
-}
-
-// Cuts to 260 characters, turns "/" into backslashes and the characters that no file name may
-// hold into "_"; colons and question marks remain.
-void MakeSafeFileName(CString& path) {
-    if (path.GetLength() > 260)
-        path = path.Left(260);
-    path.Replace('/', '\\');
-    CString invalid = InvalidFileChars();
-    invalid.Remove('?');
-    ReplaceChars(path, invalid);
-}
-
-// Backslashes become "/", characters that break a URL in a page become "_".
-void MakeSafeUrl(CString& url) {
-    url.Replace('\\', '/');
-    ReplaceChars(url, LoadAppString(IDS_UTIL_INVALID_URL_CHARS, "*\"<>|"));
-}
-
-BOOL HasInvalidFileChars(const CString& name) { return name.FindOneOf(InvalidFileChars()) >= 0; }
-
-// The elements with the separator between neighbours; empty for a null or empty array.
-CString Join(char separator, const CStringArray* strings) {
-    CString result;
-    for (int i = 0; strings && i < static_cast<int>(strings->GetSize()); ++i)
-        result += (i > 0 ? CString(separator) : CString()) + strings->GetAt(i);
-    return result;
-}
 
 std::vector<std::string> Tokens(const char* text) {
     CTokenizer tokenizer(text);
@@ -77,22 +34,22 @@ TEST(Tokenizer, SplitsOnTheFieldSeparator) {
 }
 
 TEST(Tokenizer, JoinerRoundTrips) {
-    EXPECT_EQ(S(Join(kFieldSeparator, nullptr)), "");
+    EXPECT_EQ(S(CJoiner(kFieldSeparator).Join(nullptr)), "");
     CStringArray strings;
-    EXPECT_EQ(S(Join(kFieldSeparator, &strings)), "");
+    EXPECT_EQ(S(CJoiner(kFieldSeparator).Join(&strings)), "");
     strings.Add("one");
-    EXPECT_EQ(S(Join(kFieldSeparator, &strings)), "one");
+    EXPECT_EQ(S(CJoiner(kFieldSeparator).Join(&strings)), "one");
     for (const char* text : {"a\xB6" "b", "\xB6\xB6", "x\xB6\xB6y\xB6"}) {
         CTokenizer tokenizer(text);
         int count = tokenizer.Split();
         CStringArray parts;
         for (int i = 0; i < count; ++i)
             parts.Add(tokenizer.GetToken(i));
-        EXPECT_EQ(S(Join(kFieldSeparator, &parts)), text);
+        EXPECT_EQ(S(CJoiner(kFieldSeparator).Join(&parts)), text);
     }
-    EXPECT_EQ(S(Join(',', &strings)), "one");
+    EXPECT_EQ(S(CJoiner(',').Join(&strings)), "one");
     strings.Add("two");
-    EXPECT_EQ(S(Join(',', &strings)), "one,two");
+    EXPECT_EQ(S(CJoiner(',').Join(&strings)), "one,two");
 }
 
 TEST(TextFilters, UnescapeHtml) {
@@ -120,13 +77,38 @@ TEST(TextFilters, NamesForFilesUrlsAndScripts) {
         MakeSafeFileName(text);
         EXPECT_EQ(S(text), c.expected);
     }
-    CString longPath(std::string(300, 'x').c_str());
-    MakeSafeFileName(longPath);
-    EXPECT_EQ(longPath.GetLength(), 260);
+    // Cut to the first 260 characters, no fewer.
+    for (int length : {259, 260, 261, 300}) {
+        CString path(std::string(length, 'x').c_str());
+        MakeSafeFileName(path);
+        EXPECT_EQ(path.GetLength(), length > 260 ? 260 : length) << length;
+    }
 
     CString url = "img\\a*b<c>.gif?x=\"1\"|";
     MakeSafeUrl(url);
     EXPECT_EQ(S(url), "img/a_b_c_.gif?x=_1__");
+
+    // Each character on its own: what a file name and a URL make of it, and whether a name
+    // holding it is refused.
+    struct Char {
+        char c;
+        char inFileName, inUrl;
+        bool invalidInName;
+    } chars[] = {
+        {'/', '\\', '/', true}, {'\\', '\\', '/', false}, {'*', '_', '_', true},  {'?', '?', '?', true},
+        {'"', '_', '_', true},    {'<', '_', '_', true},        {'>', '_', '_', true},  {'|', '_', '_', true},
+        {':', ':', ':', false},   {' ', ' ', ' ', false},       {'a', 'a', 'a', false}, {'#', '#', '#', false},
+    };
+    for (const Char& c : chars) {
+        const CString name = CString("a") + c.c + "b";
+        CString file = name, link = name;
+        MakeSafeFileName(file);
+        MakeSafeUrl(link);
+        EXPECT_EQ(S(file), std::string("a") + c.inFileName + "b") << c.c;
+        EXPECT_EQ(S(link), std::string("a") + c.inUrl + "b") << c.c;
+        EXPECT_EQ(HasInvalidFileChars(name) != FALSE, c.invalidInName) << c.c;
+    }
+    EXPECT_FALSE(HasInvalidFileChars(""));
 
     for (const auto& c : std::initializer_list<Case>{{"3D button", "x3d_button"},
                                                      {"Menu", "menu_"},
@@ -139,13 +121,13 @@ TEST(TextFilters, NamesForFilesUrlsAndScripts) {
         EXPECT_EQ(S(name), c.expected) << c.input;
     }
 
-    EXPECT_TRUE(HasInvalidFileChars("a?b"));
-    EXPECT_TRUE(HasInvalidFileChars("a/b"));
     EXPECT_FALSE(HasInvalidFileChars("C:\\a b.gif"));
 
-    CString chars = "a-b+c";
-    ReplaceChars(chars, "-+");
-    EXPECT_EQ(S(chars), "a_b_c");
+    CString replaced = "a-b+c";
+    ReplaceChars(replaced, "-+");
+    EXPECT_EQ(S(replaced), "a_b_c");
+    ReplaceChars(replaced, nullptr);
+    EXPECT_EQ(S(replaced), "a_b_c");
 }
 
 TEST(TextFilters, LocaleDecimalSeparator) {

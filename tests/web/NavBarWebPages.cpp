@@ -53,6 +53,7 @@
 #include <vector>
 
 #include "util/FileUtils.h"
+#include "util/TextFilters.h"
 #include "bitmap/BitmapExporter.h"
 #include "bitmap/BitmapServices.h"
 #include "bitmap/ExportBitmap.h"
@@ -686,6 +687,30 @@ bool NamesPages(PageServices& services, const CString& out) {
   return true;
 }
 
+// A bar whose name, texts and links hold the characters no file name may hold: its pictures and
+// the pages its links lead to are written where the web output's filters put them (the picture
+// names as the export gives them, the pages as a save makes them from the links), so a link
+// that kept a character the page's name lost would lead nowhere.
+bool FilteredNamesPage(PageServices& services, const CString& out) {
+  CNavBar& bar = services.bar;
+  States(bar, true, false);
+  const std::vector<CString> links = {"fil*ter<ed>.html", "sub\\pa|ge\".html"};
+  if (!Buttons(bar, {"A/b\\c:", "<d>|*?\"e"}, links)) return false;
+  CString base = "Fil*ter|ed";
+  MakeScriptIdentifier(base);
+  if (!WriteNavBarScript(bar, out + base + ".js", base, false, out)) return false;
+  for (int i = 0; i < bar.GetButtonCount(); ++i)
+    for (const int state : {0, 1}) Image(out, CFileUtils::RemoveExtension(GetButtonImageName(base, state, i)), 40 + 80 * state);
+  CFileUtils::CreateFolder(out + "sub\\page.html", TRUE);
+  for (const CString& link : links) {
+    CString page = out + link;
+    MakeSafeFileName(page);
+    if (!WritePage(page, "Filtered", "", "<p id=\"landed\">" + std::string(CFileUtils::GetFileName(page).GetString()) + "</p>"))
+      return false;
+  }
+  return WriteNewNavBarPage(out + "filtered.html", MakeNavBarScriptTag(out + base + ".js", out, CString()));
+}
+
 // The pages of the edge check: each names its picture, the colour it was exported against and
 // the page colour it is shown on. The 32-bit PNGs carry the graphic's own transparency, so the
 // browser mixes their edges with the page exactly: they show what the GIFs' edges should look
@@ -785,6 +810,7 @@ int main(int argc, char** argv) {
       {"menuv.html", [](PageServices& s, const CString& o) { return MenuPage(s, o, true); }},
       {"derived.html", [](PageServices& s, const CString& o) { return MenuPage(s, o, false, RGB(0xFF, 0x33, 0x66)); }},
       {"names-*.html", NamesPages},
+      {"filtered.html", FilteredNamesPage},
       {"clash.html", ClashPage},
       {"legacy.html", LegacyPage},
       {"stacking.html", StackingPage},

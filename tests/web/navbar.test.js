@@ -1575,6 +1575,23 @@ run(async () => {
       }
     });
 
+    await test("names with characters no file name holds: the pictures load and each link finds its page", async () => {
+      const { page, errors } = await open(browser, "filtered.html");
+      const pictures = await page.$$eval("table img", (all) => all.map((i) => ({ src: i.src, width: i.naturalWidth })));
+      equal(pictures.map((p) => base(p.src)).join(" "), "fil_ter_ed_b1.gif fil_ter_ed_b2.gif", "the buttons' pictures");
+      for (const p of pictures) check(p.width > 0, "not loaded: " + p.src);
+      const hrefs = await page.$$eval("table a", (as) => as.map((a) => a.getAttribute("href")));
+      equal(hrefs.join(" "), "fil_ter_ed_.html sub/pa_ge_.html", "the links as the filter makes them");
+      for (const [index, landed] of [[0, "fil_ter_ed_.html"], [1, "pa_ge_.html"]]) {
+        const links = await page.$$("table a");
+        await Promise.all([page.waitForNavigation(), links[index].click()]);
+        equal(await page.$eval("#landed", (p) => p.textContent), landed, "the page the link leads to");
+        await page.goBack();
+      }
+      equal(errors.join("\n"), "", "errors");
+      await page.close();
+    });
+
     await test("transparent GIF edges: mixed with the page colour they were exported for, no fringe", async () => {
       const dark = [0x10, 0x18, 0x20], light = [0xf4, 0xf4, 0xf0];
       const cases = [
