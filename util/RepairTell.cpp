@@ -340,6 +340,9 @@ void ReportRepair(Repair repair, std::vector<Repair>& repairs, bool quiet) {
                 MergeRead(told.read, repair.read);
         return;
     }
+    // (Told as not found: found later by this process, it is told where it is.)
+    for (const CString& path : repair.unreached)
+        AddOnce(g_unreachedToldHere, path);
     // (Told where it is now once: a journal kept there, seen again, says nothing more.)
     for (const auto& found : repair.foundMoved)
         g_unreachedToldHere.erase(std::remove_if(g_unreachedToldHere.begin(), g_unreachedToldHere.end(),
@@ -485,7 +488,8 @@ bool JournalRepair::Tell(Repair& repair, std::vector<CString>& others) {
     // reach: found where it is now, that folder goes the same way.)
     const bool firstForUnreached = !repair.unreached.empty() && !m_first.IsEmpty();
     const CString self = Backslashed(m_read.front().journal.self);
-    m_quiet = (!changed && firstForUnreached) || (m_moved && InNote(kUnreachedLine, self)) ||
+    // (A folder found where it is now with nothing to do there says nothing more.)
+    m_quiet = (!changed && firstForUnreached) || (m_moved && (!changed || InNote(kUnreachedLine, self))) ||
               (!m_finished && InNote(kToldBySaveLine, m_path));
     if (m_moved) {
         repair.foundMoved.emplace_back(self, m_path);
