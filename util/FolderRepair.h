@@ -40,6 +40,18 @@ struct FolderRead {
     // since), and those whose other version is still beside them ("<name> (... is in <working>)").
     std::vector<CString> saves, earlier, changed, aside;
     std::string what;  // (the commit's words: Journal::what)
+    // Each file read, from which the lists above are made: a later reading of a file replaces an
+    // earlier one of it, the others stay (one commit's journals in one folder: the union of what
+    // each journal's reading found).
+    struct File {
+        CString name;
+        bool there = false, isNew = false, isOld = false;
+        bool added = false, removed = false;  // (the save adds it: no earlier version; removes it)
+        // Its working files that hold the version the commit recorded of them ("<name> (... is
+        // in <working>)"), and those that hold neither (changed since: their own names).
+        std::vector<CString> aside, changed;
+    };
+    std::vector<File> files;
 };
 // A folder's reading as the box and the note say it: "In <folder>: the save's version of ..."
 // with at most most names in each list (at least one, before "and 3 more").

@@ -107,7 +107,22 @@ Outcome JournalRepair::PutBackUnverified(Repair& repair) {
     if (!ToldLeft(m_path)) {
         if (!CommitPassedItsMark(m_path, said))
             PutBack(said, true);
-        repair.read.push_back(ReadBack(m_folder, said.entries, said.what));
+        // What the folder holds of the commit: this journal's files, and those it records of
+        // another journal of the commit written in this folder too (gone already, or read by its
+        // own repair: the box tells the folder's every file of the commit).
+        std::vector<JournalEntry> entries = said.entries;
+        const CString prefix = Backslashed(m_folder) + "\\";
+        const auto below = [&prefix](const CString& path) {
+            const CString full = Backslashed(path);
+            return full.GetLength() > prefix.GetLength() && full.Left(prefix.GetLength()).CompareNoCase(prefix) == 0;
+        };
+        if (SamePath(FolderOf(Backslashed(said.self)), m_folder))
+            for (const PartFile& file : said.partFiles)
+                if (file.part < said.parts.size() && SamePath(FolderOf(Backslashed(said.parts[file.part])), m_folder) &&
+                    below(file.entry.target) && (file.entry.temporary.IsEmpty() || below(file.entry.temporary)) &&
+                    (file.entry.aside.IsEmpty() || below(file.entry.aside)))
+                    entries.push_back(file.entry);
+        repair.read.push_back(ReadBack(m_folder, entries, said.what));
     }
     return Leave(repair, {m_path}, kLeftNotOurs);
 }
@@ -132,8 +147,8 @@ void JournalRepair::RecordKeptWay() {
 }
 
 // The first journal of a commit goes last: while it is there, the others' fate is its. A
-// finished commit keeps it (keepFirst) while a folder of it is out of reach, so that folder,
-// found later, is finished too, not undone. Each folder by its own journal (m_alone): only this
+// commit keeps it (keepFirst) while a folder of it is out of reach, so that folder, found later,
+// goes the same way. Each folder by its own journal (m_alone): only this
 // one goes, and not while it is the first and another folder's journal waits for its mark.
 void JournalRepair::Release(bool removeAll, bool keepFirst) {
     const bool firstWaits = m_alone && SamePath(m_path, m_first) && OthersRead();

@@ -215,7 +215,8 @@ Outcome JournalRepair::Run(Repair& repair, std::vector<CString>& others) {
     // 8 (what the box will say, from the files as they are now), then 7.
     const bool keepFirst = Tell(repair, others);
     ReadEveryFolder(repair);
-    if (m_keptForParts)
+    // (The first journal kept, each folder by its own journal: the others read its folder's way.)
+    if (m_keptForParts || (keepFirst && SamePath(m_path, m_first)))
         RecordKeptWay();
     Release(true, keepFirst);
     return Outcome::kRepaired;
@@ -507,6 +508,14 @@ bool JournalRepair::FirstMarked() const {
     return false;
 }
 
+// The first journal is here without a mark (nor a line that says its folder was completed).
+bool JournalRepair::FirstUnmarked() const {
+    for (const ReadJournal& journal : m_read)
+        if (SamePath(journal.path, m_first) && !journal.unread)
+            return !journal.journal.committed && journal.journal.kept != KeptWay::kCompleted;
+    return false;
+}
+
 // (Without a mark that counts.) An old file the commit set aside is gone while the new one is in
 // its place (or nothing, for a file it removed): the old files go only after the mark.
 bool JournalRepair::PastTheMark() const {
@@ -522,10 +531,11 @@ bool JournalRepair::PastTheMark() const {
 }
 
 // (A marked first journal.) An old file of the first folder is gone: the commit removes them
-// only once every other part's journal is gone, so no part of it waits to be finished.
+// only once every other part's journal is gone, so no part of it waits to be finished. (Not where
+// a repair kept the journal for a part out of reach, its way recorded: that repair removed them.)
 bool JournalRepair::FirstFolderPastItsParts() const {
     for (const ReadJournal& journal : m_read)
-        if (SamePath(journal.path, m_first))
+        if (SamePath(journal.path, m_first) && journal.journal.kept == KeptWay::kNone)
             for (const JournalEntry& entry : journal.journal.entries)
                 if (!entry.aside.IsEmpty() && !Exists(entry.aside))
                     return true;
@@ -585,6 +595,15 @@ bool JournalRepair::PlanSteps(Repair& repair, Outcome& outcome) {
         // A folder without a journal of its own, which may be another folder standing where the
         // commit's was, says the commit was put back there: its word does not turn this folder's
         // way, nor does the mark decide that folder. Nothing moves.
+        m_refused = kLeftUnsettled;
+        return false;
+    }
+    if (!m_read.front().journal.parts.empty() && FirstUnmarked() && PastTheMark()) {
+        // (A commit across folders.) Its first journal is here and carries no mark: the commit
+        // never passed it, and no step before it removes an old file. A folder whose old files
+        // are gone all the same (one made again, or a second volume's, holding the whole new
+        // version) cannot be put back, and putting the others back would take the commit two
+        // ways: nothing moves. (In one folder, its files alone decide: nothing else can differ.)
         m_refused = kLeftUnsettled;
         return false;
     }

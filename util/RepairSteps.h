@@ -195,6 +195,7 @@ private:
     bool HoldFolders(FolderHold& hold) const;
     // 3.
     bool FirstMarked() const;
+    bool FirstUnmarked() const;
     bool PastTheMark() const;
     bool FirstFolderPastItsParts() const;
     bool PartPutBack() const;

@@ -98,16 +98,33 @@ void AddEachOnce(std::vector<CString>& paths, const std::vector<CString>& more) 
         AddOnce(paths, path);
 }
 
-// Each folder's reading taken later (after a later repair of the start) replaces an earlier one.
+void Compose(FolderRead& read);
+
+// The readings of a folder made one: each file's reading taken later (after a later repair of the
+// start) replaces an earlier one of it, and the files only an earlier reading names stay (a folder
+// of two journals of one commit: what each journal's reading found).
 void MergeRead(std::vector<FolderRead>& into, const std::vector<FolderRead>& later) {
     for (const FolderRead& read : later) {
         const auto same = std::find_if(into.begin(), into.end(), [&](const FolderRead& each) {
             return SamePath(each.folder, read.folder);
         });
-        if (same == into.end())
+        if (same == into.end()) {
             into.push_back(read);
-        else
+            continue;
+        }
+        if (same->files.empty() || read.files.empty()) {
             *same = read;
+            continue;
+        }
+        for (const FolderRead::File& file : read.files) {
+            const auto its = std::find_if(same->files.begin(), same->files.end(),
+                                          [&](const FolderRead::File& each) { return SamePath(each.name, file.name); });
+            if (its == same->files.end())
+                same->files.push_back(file);
+            else
+                *its = file;
+        }
+        Compose(*same);
     }
 }
 
@@ -313,7 +330,9 @@ void ReportRepair(Repair repair, std::vector<Repair>& repairs, bool quiet) {
     for (const auto& found : repair.foundMoved)
         quiet &= !Among(g_unreachedToldHere, found.first);
     KeepLeftInNote(repair);
-    if ((quiet || !repair.acted) && repair.left.empty() && repair.unreached.empty()) {
+    // (A folder found where it is now is told there, though nothing of it moved: the box of its
+    // commit named it as not found.)
+    if ((quiet || (!repair.acted && repair.foundMoved.empty())) && repair.left.empty() && repair.unreached.empty()) {
         // (Nothing of its own to tell: what it read after it acted is still the latest reading of
         // its folders for the commit's box.)
         for (Repair& told : repairs)
@@ -321,6 +340,9 @@ void ReportRepair(Repair repair, std::vector<Repair>& repairs, bool quiet) {
                 MergeRead(told.read, repair.read);
         return;
     }
+    // (Told as not found: found later by this process, it is told where it is.)
+    for (const CString& path : repair.unreached)
+        AddOnce(g_unreachedToldHere, path);
     // (Told where it is now once: a journal kept there, seen again, says nothing more.)
     for (const auto& found : repair.foundMoved)
         g_unreachedToldHere.erase(std::remove_if(g_unreachedToldHere.begin(), g_unreachedToldHere.end(),
@@ -349,6 +371,37 @@ TellTogether::~TellTogether() {
     }
 }
 
+namespace {
+// The lists and the version of a reading, made from its files.
+void Compose(FolderRead& read) {
+    read.saves.clear();
+    read.earlier.clear();
+    read.changed.clear();
+    read.aside.clear();
+    bool allNew = true, allOld = true;
+    std::vector<CString> same;  // (both versions the same bytes: told with the folder's)
+    for (const FolderRead::File& file : read.files) {
+        allNew &= file.isNew;
+        allOld &= file.isOld;
+        if (file.there && file.isNew && file.isOld)
+            same.push_back(file.name);
+        else if (file.there && file.isNew && !file.removed)
+            read.saves.push_back(file.name);
+        else if (file.there && file.isOld && !file.added)
+            read.earlier.push_back(file.name);
+        else if (file.there)
+            read.changed.push_back(file.name);
+        read.aside.insert(read.aside.end(), file.aside.begin(), file.aside.end());
+    }
+    // (A working file changed since is named after the files at their names.)
+    for (const FolderRead::File& file : read.files)
+        read.changed.insert(read.changed.end(), file.changed.begin(), file.changed.end());
+    read.version = allOld ? FolderRead::kEarlier : allNew ? FolderRead::kSaves : FolderRead::kMixed;
+    std::vector<CString>& its = read.version == FolderRead::kEarlier ? read.earlier : read.saves;
+    its.insert(its.end(), same.begin(), same.end());
+}
+}  // namespace
+
 FolderRead ReadBack(const CString& folderIn, const std::vector<JournalEntry>& entries, const std::string& what) {
     const CommitWords& words = WordsOf(what);
     FolderRead read;
@@ -358,32 +411,30 @@ FolderRead ReadBack(const CString& folderIn, const std::vector<JournalEntry>& en
         const CString full = Backslashed(path);
         return full.GetLength() > folder.GetLength() + 1 ? full.Mid(folder.GetLength() + 1) : NameOf(path);
     };
-    bool allNew = true, allOld = true;
-    std::vector<CString> same;  // (both versions the same bytes: told with the folder's)
     for (const JournalEntry& entry : entries) {
-        const CString name = below(entry.target);
+        FolderRead::File file;
+        file.name = below(entry.target);
+        file.removed = entry.temporary.IsEmpty();
+        file.added = entry.aside.IsEmpty();
         Status status;
-        const bool there = GetStatus(entry.target, status);
-        const bool isNew = entry.temporary.IsEmpty() ? !there : there && Answers(entry.target, entry.fresh);
-        const bool isOld = entry.aside.IsEmpty() ? !there : there && Answers(entry.target, entry.old);
-        allNew &= isNew;
-        allOld &= isOld;
-        if (there && isNew && isOld)
-            same.push_back(name);
-        else if (there && isNew && !entry.temporary.IsEmpty())
-            read.saves.push_back(name);
-        else if (there && isOld && !entry.aside.IsEmpty())
-            read.earlier.push_back(name);
-        else if (there)
-            read.changed.push_back(name);
-        if (!entry.aside.IsEmpty() && Exists(entry.aside))
-            read.aside.push_back(name + words.oldIsIn + below(entry.aside) + ")");
-        if (!entry.temporary.IsEmpty() && Exists(entry.temporary))
-            read.aside.push_back(name + words.newIsIn + below(entry.temporary) + ")");
+        file.there = GetStatus(entry.target, status);
+        file.isNew = file.removed ? !file.there : file.there && Answers(entry.target, entry.fresh);
+        file.isOld = file.added ? !file.there : file.there && Answers(entry.target, entry.old);
+        // A working file holds a version only where its size and sum are the commit's record of
+        // that version; one that holds neither was written by another program since (and kept).
+        const auto working = [&](const CString& path, const FileCheck& recorded, const char* isIn) {
+            if (path.IsEmpty() || !(Exists(path) || IsLinkEntry(path)))
+                return;
+            if (Answers(path, recorded))
+                file.aside.push_back(file.name + isIn + below(path) + ")");
+            else
+                file.changed.push_back(below(path));
+        };
+        working(entry.aside, entry.old, words.oldIsIn);
+        working(entry.temporary, entry.fresh, words.newIsIn);
+        read.files.push_back(file);
     }
-    read.version = allOld ? FolderRead::kEarlier : allNew ? FolderRead::kSaves : FolderRead::kMixed;
-    std::vector<CString>& its = read.version == FolderRead::kEarlier ? read.earlier : read.saves;
-    its.insert(its.end(), same.begin(), same.end());
+    Compose(read);
     return read;
 }
 
@@ -433,9 +484,12 @@ bool JournalRepair::Tell(Repair& repair, std::vector<CString>& others) {
     // told; so does a marked journal kept for such a part, seen again with nothing to do.
     m_changedHere = changed;
     m_keptForParts = m_alone && SamePath(m_path, m_first) && OthersRead();
-    const bool firstForUnreached = m_finished && !repair.unreached.empty() && !m_first.IsEmpty();
+    // (The first journal stays, whichever way the commit went, while a folder of it is out of
+    // reach: found where it is now, that folder goes the same way.)
+    const bool firstForUnreached = !repair.unreached.empty() && !m_first.IsEmpty();
     const CString self = Backslashed(m_read.front().journal.self);
-    m_quiet = (!changed && firstForUnreached) || (m_moved && InNote(kUnreachedLine, self)) ||
+    // (A folder found where it is now with nothing to do there says nothing more.)
+    m_quiet = (!changed && firstForUnreached) || (m_moved && (!changed || InNote(kUnreachedLine, self))) ||
               (!m_finished && InNote(kToldBySaveLine, m_path));
     if (m_moved) {
         repair.foundMoved.emplace_back(self, m_path);
@@ -445,7 +499,7 @@ bool JournalRepair::Tell(Repair& repair, std::vector<CString>& others) {
     for (const ReadJournal& journal : m_read)
         if (!SamePath(journal.path, m_path) && !journal.unread)
             AddOnce(others, FolderOf(journal.path));
-    return firstForUnreached && !m_partsReleased;
+    return firstForUnreached && (!m_finished || !m_partsReleased);
 }
 
 // Left as found and told: nothing of it moved.

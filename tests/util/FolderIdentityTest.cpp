@@ -846,6 +846,102 @@ TEST(FolderIdentity, ASaveWhoseFileAnotherProgramChangedIsLeftAsFoundWithItsWork
     }
 }
 
+// The commit's first journal (the site's) carried alone into a folder made again where the site
+// was, or into a second volume's, that holds the save's whole new version, beside the project as a
+// kill at each step left it. Whichever folder the start visits first, the commit goes one way: the
+// project changes only where both folders then hold the new version, and nothing of the save's
+// new version in the project (its only copy) is removed.
+TEST(FolderIdentity, AFirstJournalCarriedBesideAFinishedFolderTakesTheCommitOneWay) {
+    bool ranToItsEnd = false, sawCarried = false;
+    for (int step = 0; step < 40 && !ranToItsEnd; ++step)
+        for (const bool secondVolume : {false, true})
+            for (const char* from : {"site", "project"}) {
+                const ScratchFolder root;
+                const CString site = root / "site", project = root / "project";
+                ASSERT_NO_FATAL_FAILURE(StopBarSaveIn(root, step, ranToItsEnd, false, true));
+                if (ranToItsEnd)
+                    break;
+                CString journal;
+                for (const auto& [name, bytes] : WorkingFiles(site))
+                    if (name.find(".~jnl") != std::string::npos)
+                        journal = name.c_str();
+                if (journal.IsEmpty())
+                    continue;
+                sawCarried = true;
+                const std::string label = "step " + std::to_string(step) + (secondVolume ? ", a second volume" : ", made again") +
+                                          ", from the " + from;
+                std::string bytes;
+                ASSERT_TRUE(FileSystem::ReadWholeFile(site + "\\" + journal, bytes)) << label;
+                ASSERT_TRUE(FileSystem::MoveEntry(site, root / "away\\was")) << label;
+                ASSERT_TRUE(FileSystem::CreateFolder(site)) << label;
+                for (const char* name : kSiteNames)
+                    ASSERT_TRUE(FileSystem::WriteWholeFile(site + "\\" + name, "new", 3)) << label;
+                ASSERT_TRUE(FileSystem::WriteWholeFile(site + "\\" + journal, bytes.data(), bytes.size())) << label;
+                const std::map<std::string, std::string> before = FolderSnapshot(project), away = FolderSnapshot(root / "away");
+                // (The project's new bytes: at their names, or staged.)
+                const auto newCopies = [&] {
+                    int copies = 0;
+                    for (const auto& [name, entry] : FolderSnapshot(project))
+                        copies += entry.rfind("file new ", 0) == 0;
+                    return copies;
+                };
+                const int copies = newCopies();
+                {
+                    const NoTimesKept noTimes;
+                    const ShowAlike alike(site, root / "away\\was", secondVolume);
+                    FileSystem::RecoverFolder(root / from);
+                    FileSystem::RecoverFolder(root / (std::string(from) == "site" ? "project" : "site"));
+                }
+                EXPECT_EQ(FolderSnapshot(root / "away"), away) << label;
+                const std::string version = VersionsOf(site, project);
+                EXPECT_TRUE(FolderSnapshot(project) == before || version == "nnnnnn") << label << ": " << version;
+                EXPECT_GE(newCopies(), copies) << label << ": the save's new version removed (" << version << ")";
+            }
+    EXPECT_TRUE(ranToItsEnd);
+    EXPECT_TRUE(sawCarried);
+}
+
+// The project renamed after a kill at each step of a bar's save (folders that keep no time, where
+// each goes by its own journal): the start visits the site, and the project where it is now at
+// that start or the next. Afterwards every file of the project is under its own name, on the
+// site's version, no journal or working file of the save's is left, and no box blames a copy or a
+// restore for what a rename did.
+TEST(FolderIdentity, ARenamedProjectGoesTheWayOfItsCommit) {
+    const NoTimesKept noTimes;
+    for (const bool nextStart : {false, true}) {
+            bool ranToItsEnd = false;
+            for (int step = 0; step < 40 && !ranToItsEnd; ++step) {
+                const ScratchFolder root;
+                ASSERT_NO_FATAL_FAILURE(StopBarSaveIn(root, step, ranToItsEnd));
+                if (ranToItsEnd)
+                    break;
+                // (Before the project's journal is made, the files staged are the writers' notes'.)
+                const std::map<std::string, std::string> its = WorkingFiles(root / "project");
+                if (std::none_of(its.begin(), its.end(), [](const auto& each) { return each.first.find(".~jnl") != std::string::npos; }))
+                    continue;
+                const std::string label = "step " + std::to_string(step) + (nextStart ? ", found at the next start" : "");
+                const CString site = root / "site", moved = root / "Moved (Project)";
+                ASSERT_TRUE(FileSystem::MoveEntry(root / "project", moved)) << label;
+                std::vector<FileSystem::Repair> repairs = FileSystem::RecoverFolder(site);
+                if (nextStart) {
+                    // (The start did not know the folder's new place; the next one visits both.)
+                    repairs = FileSystem::RecoverFolder(site);
+                }
+                const std::vector<FileSystem::Repair> more = FileSystem::RecoverFolder(moved);
+                repairs.insert(repairs.end(), more.begin(), more.end());
+                EXPECT_TRUE(WorkingFiles(site).empty() && WorkingFiles(moved).empty()) << label;
+                const std::string version = VersionsOf(site, moved);
+                EXPECT_TRUE(version == "oooooo" || version == "nnnnnn") << label << ": " << version;
+                for (const FileSystem::Repair& box : FileSystem::OneRepairPerCommit(repairs)) {
+                    const std::string list = S(FileSystem::RepairFileList(box, 4000));
+                    EXPECT_EQ(list.find("restored or copied"), std::string::npos) << label << ":\n" << list;
+                    EXPECT_NE(FileSystem::HeadlineOf(box), FileSystem::Headline::kLeftAsFound) << label << ":\n" << list;
+                }
+            }
+            EXPECT_TRUE(ranToItsEnd);
+        }
+}
+
 // A folder of a commit across folders that holds no journal of its own (never made there, or let
 // go), where no folder keeps its time: another folder's journal never takes its files' word for its
 // own way. It clears there only what the commit staged, and only while every file there stands as
@@ -1281,6 +1377,38 @@ Version ReadByTheTest(const CString& folder) {
     return version == "ooo" ? Version::kEarlier : version == "nnn" ? Version::kSaves : Version::kMixed;
 }
 
+// What a reading of folder says of the working files there is what the test reads in them: one
+// told as holding a version holds its bytes ("new" or "old"), and a file another program wrote
+// over (its bytes "other") is told as changed since, by its own name, and still there.
+void ExpectWorkingFilesReadAsTheyAre(const FileSystem::FolderRead& read, const std::string& label) {
+    const std::string line = S(FileSystem::ReadLine(read));
+    for (const CString& aside : read.aside) {
+        // "<name> (the save's version is in <working name>)" or "(its earlier version is in ...)"
+        const std::string text = S(aside);
+        const std::size_t in = text.rfind(" is in ");
+        ASSERT_NE(in, std::string::npos) << label << ": " << text;
+        const std::string working = text.substr(in + 7, text.size() - in - 8);
+        std::string bytes;
+        EXPECT_TRUE(FileSystem::ReadWholeFile(read.folder + "\\" + working.c_str(), bytes))
+            << label << ": named but not on the disk: " << working << " (" << line << ")";
+        EXPECT_EQ(bytes, text.find("the save's version") != std::string::npos ? "new" : "old")
+            << label << ": " << working << " (" << line << ")";
+    }
+    for (const auto& [name, bytes] : WorkingFiles(read.folder))
+        if (bytes == "other") {
+            EXPECT_TRUE(FileSystem::Among(read.changed, name.c_str())) << label << ": " << name << " (" << line << ")";
+        }
+}
+
+// Writes other bytes over the first working file in folder whose name holds kind (".~tmp": one
+// the save staged; ".~old": one it set aside); false when there is none.
+bool WriteOverAWorkingFile(const CString& folder, const char* kind) {
+    for (const auto& [name, bytes] : WorkingFiles(folder))
+        if (name.find(kind) != std::string::npos && name.find(".~jnl") == std::string::npos)
+            return FileSystem::WriteWholeFile(folder + "\\" + name.c_str(), "other", 5);
+    return false;
+}
+
 void CopyFolder(const CString& from, const CString& to) {
     ASSERT_TRUE(FileSystem::CreateFolder(to));
     for (const auto& [name, entry] : FolderSnapshot(from)) {
@@ -1291,28 +1419,41 @@ void CopyFolder(const CString& from, const CString& to) {
 }
 }  // namespace
 
-// A folder that holds two journals of a commit (the project's and its list's) is read after the
-// last repair of the start acted there: stopped at each step of a first save of a bar across the
-// site and its project, with folders that keep their time and without, the box names no working
-// file that is not on the disk after the start, and says of each folder the version the test reads.
+// A folder that holds two journals of a commit (the project's and its list's; or the site's bar and
+// a page saved with it) is read after the last repair of the start acted there: stopped at each
+// step of a first save of a bar across the site and its project, with folders that keep their time
+// and without, with this installation's key kept or lost, the box names no working file that is
+// not on the disk after the start, names every file of the commit in each folder (whichever
+// journal read it), and says of each folder the version the test reads.
 TEST(FolderIdentity, TheBoxReadsAFolderOfTwoJournalsAfterBothActed) {
-    const char* const kList = "QTWTypes.twt";
-    for (const bool timesKept : {true, false}) {
+    const struct {
+        bool timesKept;
+        bool page;  // the second journal the site's page's, else the project's list's
+        bool keyLost;
+    } kCases[] = {
+        {true, false, false}, {false, false, false}, {true, false, true},
+        {true, true, false},  {false, true, false},  {true, true, true},
+    };
+    for (const auto& c : kCases) {
+        const CString second = c.page ? "news.html" : "QTWTypes.twt";
         bool ranToItsEnd = false, toldAFolder = false;
         for (int step = 0; step < 64 && !ranToItsEnd; ++step) {
-            SCOPED_TRACE(std::string(timesKept ? "times kept" : "no times kept") + ", step " + std::to_string(step));
-            const ScratchFolder notes, root;
+            const std::string label = std::string(c.timesKept ? "times kept" : "no times kept") + ", " + S(second) +
+                                      (c.keyLost ? ", key lost" : "") + ", step " + std::to_string(step);
+            SCOPED_TRACE(label);
+            const ScratchFolder notes, root, profile;
             const CString site = root / "site", project = root / "project";
+            const CString secondFolder = c.page ? site : project;
             ASSERT_TRUE(FileSystem::CreateFolder(site) && FileSystem::CreateFolder(project));
             for (const char* name : kSiteNames)
                 ASSERT_TRUE(FileSystem::WriteWholeFile(site + "\\" + name, "old", 3));
             for (const char* name : kProjectNames)
                 ASSERT_TRUE(FileSystem::WriteWholeFile(project + "\\" + name, "old", 3));
-            ASSERT_TRUE(FileSystem::WriteWholeFile(project + "\\" + kList, "old", 3));
+            ASSERT_TRUE(FileSystem::WriteWholeFile(secondFolder + "\\" + second, "old", 3));
             FileSystem::SetCommitNotesFolder(notes.Path());
             g_stopAt = step;
             FileSystem::SetCommitStopForTesting(StopAt);
-            std::unique_ptr<NoTimesKept> noTimes(timesKept ? nullptr : new NoTimesKept);
+            std::unique_ptr<NoTimesKept> noTimes(c.timesKept ? nullptr : new NoTimesKept);
             {
                 const auto save = [](const CString& folder, std::vector<const char*> names) {
                     FileSystem::ReplacementBatch batch;
@@ -1321,12 +1462,27 @@ TEST(FolderIdentity, TheBoxReadsAFolderOfTwoJournalsAfterBothActed) {
                     return batch.Commit();
                 };
                 FileSystem::JointCommit joint;
-                ranToItsEnd = save(site, {kSiteNames[0], kSiteNames[1], kSiteNames[2]}) &&
-                              save(project, {kProjectNames[0], kProjectNames[1], kProjectNames[2]}) &&
-                              save(project, {kList}) && joint.Commit();
+                const std::vector<const char*> siteNames = {kSiteNames[0], kSiteNames[1], kSiteNames[2]};
+                const std::vector<const char*> projectNames = {kProjectNames[0], kProjectNames[1], kProjectNames[2]};
+                ranToItsEnd = c.page ? save(site, {second.GetString()}) && save(site, siteNames) &&
+                                           save(project, projectNames) && joint.Commit()
+                                     : save(site, siteNames) && save(project, projectNames) &&
+                                           save(project, {second.GetString()}) && joint.Commit();
             }
             FileSystem::SetCommitStopForTesting(nullptr);
-            const std::vector<FileSystem::Repair> repairs = FileSystem::OneRepairPerCommit(FileSystem::RecoverNotedFolders());
+            std::vector<FileSystem::Repair> repairs;
+            if (c.keyLost) {
+                // (The notes cannot be read as this installation's: the start visits each folder.)
+                FileSystem::SetInstallationKeyFolder(profile / "gone");
+                for (const CString& folder : {site, project}) {
+                    const std::vector<FileSystem::Repair> more = FileSystem::RecoverFolder(folder);
+                    repairs.insert(repairs.end(), more.begin(), more.end());
+                }
+                FileSystem::SetInstallationKeyFolder(TestKeyFolder());
+            } else {
+                repairs = FileSystem::RecoverNotedFolders();
+            }
+            repairs = FileSystem::OneRepairPerCommit(repairs);
             noTimes.reset();
             FileSystem::SetCommitNotesFolder(CString());
             for (const FileSystem::Repair& repair : repairs)
@@ -1336,33 +1492,28 @@ TEST(FolderIdentity, TheBoxReadsAFolderOfTwoJournalsAfterBothActed) {
                     EXPECT_EQ(read.version, ReadByTheTest(read.folder)) << line;
                     // Every file of the commit there is named, whichever repair read it last.
                     const bool inSite = FileSystem::SamePath(read.folder, site);
-                    std::vector<const char*> names(inSite ? std::begin(kSiteNames) : std::begin(kProjectNames),
-                                                   inSite ? std::end(kSiteNames) : std::end(kProjectNames));
-                    if (!inSite)
-                        names.push_back(kList);
-                    for (const char* name : names)
+                    std::vector<CString> names(inSite ? std::begin(kSiteNames) : std::begin(kProjectNames),
+                                               inSite ? std::end(kSiteNames) : std::end(kProjectNames));
+                    if (FileSystem::SamePath(read.folder, secondFolder))
+                        names.push_back(second);
+                    for (const CString& name : names)
                         EXPECT_TRUE(FileSystem::Among(read.saves, name) || FileSystem::Among(read.earlier, name) ||
                                     FileSystem::Among(read.changed, name))
-                            << name << " not named: " << line;
-                    for (const CString& aside : read.aside) {
-                        // "<name> (... is in <working name>)"
-                        const std::string text = S(aside);
-                        const std::size_t in = text.rfind(" is in ");
-                        ASSERT_NE(in, std::string::npos) << text;
-                        const std::string working = text.substr(in + 7, text.size() - in - 8);
-                        EXPECT_TRUE(FileSystem::Exists(read.folder + "\\" + working.c_str()))
-                            << "named but not on the disk: " << working << " (" << line << ")";
-                    }
+                            << S(name) << " not named: " << line;
+                    ExpectWorkingFilesReadAsTheyAre(read, label);
                 }
         }
-        EXPECT_TRUE(ranToItsEnd) << timesKept;
-        EXPECT_TRUE(toldAFolder) << timesKept;
+        EXPECT_TRUE(ranToItsEnd) << c.timesKept << c.page << c.keyLost;
+        EXPECT_TRUE(toldAFolder) << c.timesKept << c.page << c.keyLost;
     }
 }
 
 TEST(FolderIdentity, EachBoxSaysWhatAReadingOfTheFoldersFinds) {
     const char* const kKeys[] = {"key kept", "key lost", "another's key"};
-    const char* const kPlaces[] = {"in place", "moved", "made again", "copied"};
+    // (Where the project stays: also with a working file the save staged there, or one it set
+    // aside, then written over by another program.)
+    const char* const kPlaces[] = {"in place", "moved", "made again", "copied", "its staged file written over",
+                                   "its set-aside file written over"};
     bool sawBox = false;
     for (const bool timesKept : {true, false}) {
     // (Where no folder keeps its time, the first round would be the second.)
@@ -1396,6 +1547,11 @@ TEST(FolderIdentity, EachBoxSaysWhatAReadingOfTheFoldersFinds) {
                     ASSERT_NO_FATAL_FAILURE(CopyFolder(root / "project", root / "Copy (Project)")) << label;
                     projects.push_back(root / "Copy (Project)");
                 }
+                const bool writtenOver = std::strstr(place, "written over") != nullptr;
+                if (writtenOver && (std::strcmp(key, "another's key") == 0 ||
+                                    !WriteOverAWorkingFile(root / "project", std::strstr(place, "staged") ? ".~tmp" : ".~old")))
+                    continue;
+                bool toldWrittenOver = false;
                 if (std::strcmp(key, "another's key") == 0) {
                     const std::string theirs = std::string(64, 'a') + "\n";
                     ASSERT_TRUE(FileSystem::WriteWholeFile(profile / "Installation key.txt", theirs.data(), theirs.size()));
@@ -1445,6 +1601,12 @@ TEST(FolderIdentity, EachBoxSaysWhatAReadingOfTheFoldersFinds) {
                     sawBox = true;
                     bool earlier = !notFound, saves = !notFound;
                     for (const FileSystem::FolderRead& read : box.read) {
+                        ExpectWorkingFilesReadAsTheyAre(read, label);
+                        toldWrittenOver |= std::any_of(read.changed.begin(), read.changed.end(), [&](const CString& name) {
+                            const std::map<std::string, std::string> working = WorkingFiles(read.folder);
+                            const auto its = working.find(S(name));
+                            return its != working.end() && its->second == "other";
+                        });
                         const Version found = ReadByTheTest(read.folder);
                         EXPECT_EQ(read.version, found) << label << ": " << S(read.folder) << ":\n" << list;
                         // Its line is in the box, and says that version of every file of the folder.
@@ -1467,6 +1629,8 @@ TEST(FolderIdentity, EachBoxSaysWhatAReadingOfTheFoldersFinds) {
                         EXPECT_FALSE(earlier || saves) << label << ": told as left as found:\n" << list;
                     }
                 }
+                // (The file written over is kept, and told by its name.)
+                EXPECT_TRUE(!writtenOver || toldWrittenOver) << label;
             }
     EXPECT_TRUE(ranToItsEnd);
     }

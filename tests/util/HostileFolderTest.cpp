@@ -881,21 +881,11 @@ const MovedRow kMovedRows[] = {
          return VisitInTurn(root, {"site"}, {}, {root / ("site\\" + JournalIn(root, "site")).c_str()});
      }},
     // Only the project moved: each folder whole where it is, one box for the commit (the project's
-    // journal, out of reach from the site, named there).
-    // (Where no folder keeps its time, the project, its first journal gone from a folder that may
-    // not be the site, cannot tell that the commit did not pass its mark: it is left as found,
-    // named in a box of its own.)
+    // journal, out of reach from the site, named there). (The site's first journal stays, its way
+    // recorded, until the project is found: also where no folder keeps its time, the project then
+    // goes the site's way.)
     {"only the project moved before the mark", nullptr, "old", ProjectMovedAfter<6>,
      [](const Root& root) {
-         if (Unproven(root)) {
-             const std::map<std::string, std::string> project = FolderSnapshot(root / "away\\project");
-             const std::string its = JournalIn(root, "away\\project");
-             Outcome out = VisitInTurn(root, {"site", "away\\project"}, {"site"});
-             LeftAsFound(root, "away\\project", project, its, out);
-             out.unreached = {root / "project"};
-             out.boxes = 2;
-             return out;
-         }
          Outcome out = VisitInTurn(root, {"site", "away\\project"}, {"site", "away\\project"});
          out.unreached = {root / "project"};
          return out;
