@@ -364,8 +364,16 @@ void CSizeDlg::OnKillFocusSizeEdit()
         }
         return;
     }
-    StartApplyTimer();
-    ApplyChanges(0, true);
+    if (m_held.edit && (m_measured || IsNavBarMode())) {
+        // A bar's size (and a measured graphic's) is known only once it is rendered in full,
+        // which a draft render leaves for the timer: the words say the size kept, so that
+        // render comes now.
+        StopApplyTimer();
+        ApplyChanges(1, true);
+    } else {
+        StartApplyTimer();
+        ApplyChanges(0, true);
+    }
     UpdateControls(kWidthEdit | kHeightEdit | kManualWidth | kSizeSlider);
     // Whichever way the size was taken (Enter, leaving the edit, the program applying it before
     // it reads the graphic), a number the limits changed is said, with the size kept.

@@ -363,7 +363,8 @@ ProjectApplyResult ApplyChangesToProjectGraphics(CProjectApplyHost& host, const 
         CString folder = exportPath.Find('\\') >= 0 ? CFileUtils::GetFolder(exportPath) : CString();
         CString fileName = CFileUtils::GetFileName(exportPath);
         int answer = kMemberSave;
-        if (!saveAll) {
+        const bool asked = !saveAll;
+        if (asked) {
             wait.End();
             answer = host.AskSaveMember(fileName, folder);
             wait.Begin();
@@ -375,6 +376,11 @@ ProjectApplyResult ApplyChangesToProjectGraphics(CProjectApplyHost& host, const 
         if (answer == kMemberSaveAll)
             saveAll = true;
         if (answer == kMemberDontSave)
+            continue;
+        // The question's wait lets the program run (a timer applying a value it held, a page
+        // reading the record): the member is merged again once the answer is in, so that its
+        // style file and its pictures are of this merge, whatever ran meanwhile.
+        if (asked && !LoadAndMergeProjectGraphic(host, entry, base, edited, true, mode))
             continue;
 
         CFileUtils::RemoveTrailingBackslash(folder);

@@ -504,9 +504,68 @@ STDMETHODIMP CHotDogQuorBarwright::get_SnippetID(BSTR* pVal)
     return pVal ? CopyOut(m_snippetId, pVal) : E_POINTER;
 }
 
+namespace {
+
+// Whether a snippet identifier names a graphic inside the library: Barwright looks it up below
+// its library folder, so a drive ("C:"), a rooted or network path ("\\", "/"), a ".." step (or
+// a step of dots and blanks alone, which the system reads as one) or a device name would have it
+// read a file outside the library, or no file. The quotes an editor hands back are not part of it.
+bool InsideLibrary(const std::string& snippetId)
+{
+    std::string id = snippetId;
+    if (!id.empty() && (id.front() == '"' || id.front() == '\''))
+        id.erase(0, 1);
+    if (!id.empty() && (id.back() == '"' || id.back() == '\''))
+        id.pop_back();
+    if (id.empty())
+        return true;
+    if (id.find(':') != std::string::npos || id.front() == '\\' || id.front() == '/')
+        return false;
+    static const char* const kDevices[] = {"con", "prn", "aux", "nul", "conin$", "conout$"};
+    std::string::size_type begin = 0;
+    while (begin <= id.size()) {
+        std::string::size_type end = id.find_first_of("\\/", begin);
+        if (end == std::string::npos)
+            end = id.size();
+        const std::string step = id.substr(begin, end - begin);
+        begin = end + 1;
+        if (step.empty())
+            continue;
+        if (step.find_first_not_of(". ") == std::string::npos)
+            return false;
+        std::string name = step.substr(0, step.find('.'));
+        while (!name.empty() && name.back() == ' ')
+            name.pop_back();
+        for (char& c : name)
+            c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+        for (const char* device : kDevices)
+            if (name == device)
+                return false;
+        if (name.size() == 4 && (name.compare(0, 3, "com") == 0 || name.compare(0, 3, "lpt") == 0) && name[3] >= '0' &&
+            name[3] <= '9')
+            return false;
+    }
+    return true;
+}
+
+}  // namespace
+
 STDMETHODIMP CHotDogQuorBarwright::put_SnippetID(BSTR newVal)
 {
-    return StoreText(newVal, m_snippetId, sizeof m_snippetId, m_snippetRefusal, Input::kSnippetId);
+    const HRESULT hr = StoreText(newVal, m_snippetId, sizeof m_snippetId, m_snippetRefusal, Input::kSnippetId);
+    if (FAILED(hr) || InsideLibrary(m_snippetId))
+        return hr;
+    // Refused before any request starts Barwright: nothing outside the library is looked up.
+    const std::string given = m_snippetId;
+    m_snippetId[0] = '\0';
+    BSTR wide = AnsiToBstr(given.c_str());
+    const std::wstring shown = wide ? std::wstring(wide, SysStringLen(wide)) : std::wstring();
+    SysFreeString(wide);
+    return Refuse(m_snippetRefusal, HRESULT_FROM_WIN32(ERROR_BAD_PATHNAME),
+                  std::wstring(WordsOf(Input::kSnippetId).property) + L" is \"" + shown +
+                      L"\", which leads outside Barwright's library of graphics, so Barwright could not take it as a "
+                      L"graphic's name. Give the graphic's project folder and file name inside the library, such as "
+                      L"\"Menus (Project)\\Home.qtw\".");
 }
 
 // The host application's and the maker's names are kept with no further effect, and the

@@ -6,6 +6,8 @@
 #include "app/services/Errors.h"
 #include "app/dialogs/SaveProjectMemberDlg.h"
 #include "app/services/UIServices.h"
+#include "app/shell/MainWinManager.h"
+#include "app/shell/TopLevelManager.h"
 #include "app/shell/WidgetsDlg.h"
 #include "bitmap/BitmapExporter.h"
 #include "document/OperationsManager.h"
@@ -86,6 +88,12 @@ void CAppProjectApplyHost::ReportFailure(const CString& path)
 
 void ApplyChangesToProjectGraphics(const std::vector<CString>& members, int mode, CWnd* owner)
 {
+    // The edit carried over is the one the user made last, even one still waiting on a panel's
+    // timer: it lands now, before the run copies the record, not on a member later.
+    if (CWidgetsDlg* dialog = GetMainDialog())
+        if (CTopLevelManager* top = dynamic_cast<CTopLevelManager*>(dialog->GetTopLevelManager()))
+            if (CMainWinManager* main = top->GetBuiltMainManager())
+                main->ApplyPendingEdits();
     CAppProjectApplyHost host(owner);
     ApplyChangesToProjectGraphics(host, members, mode);
 }

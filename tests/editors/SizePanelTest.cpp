@@ -2,6 +2,7 @@
 // sizes held until Enter, the slider, the draft and full-quality passes of the apply timer (and
 // a timer that cannot be had), hiding with a change pending, measured graphics, the width control
 // and a navigation bar. The option record is checked after each step.
+#include "document/OperationsHandler.h"
 #include "document/OperationsManager.h"
 #include "document/Options.h"
 #include "editors/SizeRules.h"
@@ -17,9 +18,51 @@
 
 #include <cmath>
 #include <memory>
+#include <regex>
 #include <string>
 
 namespace {
+
+// The renderer as the panel meets it: a draft render (an edit in progress) keeps the bar as it
+// was, a full one lays it out again at the record's scale. Three buttons of 120 x 34 pixels and
+// two gaps of 8 at scale 1, each laid out to whole pixels: the bar's size is not quite the scale
+// times its size (3000 pixels wide asked, 1496 kept).
+class BarLayout : public COperationsHandler {
+public:
+    explicit BarLayout(CNavBar& bar) : m_bar(bar) {}
+    BOOL Activate(CWnd*, const RECT&) override { return TRUE; }
+    BOOL LoadFile(const CString&, int, int) override { return TRUE; }
+    BOOL OnSizeChanged(COptions* record, int) override
+    {
+        if (record && record->GetRenderQuality() != 4) {
+            const double scale = record->GetScale();
+            m_bar.SetBarSize(3 * static_cast<int>(120 * scale) + 2 * static_cast<int>(8 * scale),
+                             static_cast<int>(34 * scale));
+        }
+        return TRUE;
+    }
+    BOOL OnTextChanged(COptions*, int, int) override { return TRUE; }
+    BOOL OnFontChanged(COptions*, int, DWORD, int) override { return TRUE; }
+    BOOL OnColourChanged(COptions*, int, DWORD) override { return TRUE; }
+    BOOL OnShadowChanged(COptions*, int) override { return TRUE; }
+    BOOL OnTextureChanged(COptions*, int, int) override { return TRUE; }
+    BOOL OnExportSettingsChanged(COptions*, int) override { return TRUE; }
+    BOOL OnConstraintChanged(COptions*, int) override { return TRUE; }
+    BOOL OnBevelChanged(COptions*, int) override { return TRUE; }
+    int SelectState(int) override { return 0; }
+    BOOL RenderDesign(int, int, DWORD*, int, HDC, int) override { return TRUE; }
+    BOOL GetDesignBounds(RECT*, HDC) override { return FALSE; }
+    void ReservedHook(int) override {}
+    BOOL GetFileExtensions(std::vector<CString>* extensions) override
+    {
+        extensions->push_back("bar");
+        return TRUE;
+    }
+    CTemplateWnd* CreateWindow(CWnd*, const RECT&) override { return nullptr; }
+
+private:
+    CNavBar& m_bar;
+};
 
 class SizePanelTest : public ::testing::Test {
 protected:
@@ -421,6 +464,70 @@ TEST_F(SizePanelTest, TheWidthControlKeepsAManualWidth)
                    reinterpret_cast<LPARAM>(combo));
     EXPECT_FALSE(m_panel->IsManualWidth());
     EXPECT_DOUBLE_EQ(0.0, m_record.GetConstrainedWidth(-1));
+}
+
+// The words said when a typed size is held to its limits give the size kept, on every kind of
+// graphic: a bar's size follows from laying it out at the new scale, which a draft render does
+// not do. The numbers said equal what the edits show and what the graphic keeps once every
+// render has run, inside the range said.
+TEST_F(SizePanelTest, TheWordsOfAHeldSizeGiveTheSizeKeptOnEveryGraphic)
+{
+    enum Graphic { kBar, kButton, kHeading };
+    struct Case {
+        Graphic graphic;
+        int edit;
+        const char* text;
+    } cases[] = {
+        {kBar, IDC_SIZE_WIDTH, "3000"},     {kBar, IDC_SIZE_HEIGHT, "5000"},     {kBar, IDC_SIZE_WIDTH, "1"},
+        {kBar, IDC_SIZE_HEIGHT, "1"},       {kButton, IDC_SIZE_WIDTH, "3000"},   {kButton, IDC_SIZE_HEIGHT, "5000"},
+        {kButton, IDC_SIZE_WIDTH, "1"},     {kButton, IDC_SIZE_HEIGHT, "1"},     {kHeading, IDC_SIZE_WIDTH, "3000"},
+        {kHeading, IDC_SIZE_HEIGHT, "5000"}, {kHeading, IDC_SIZE_WIDTH, "1"},    {kHeading, IDC_SIZE_HEIGHT, "1"},
+    };
+    const char* const names[] = {"bar", "button", "heading"};
+    const std::regex words("(Width|Height) must be between (\\d+) and (\\d+)"
+                           "(?: to keep the (?:width|height) between \\d+ and \\d+)?; (\\d+) is used\\."
+                           "(?: The (?:width|height) becomes (\\d+)\\.)?");
+    for (const Case& c : cases) {
+        const bool width = c.edit == IDC_SIZE_WIDTH;
+        const std::string what = std::string(names[c.graphic]) + (width ? " width " : " height ") + c.text;
+        CNavBar bar;
+        COperationsManager operations(nullptr);
+        operations.AddHandler(new BarLayout(bar));
+        ASSERT_TRUE(operations.OpenDocument("bar.bar", 0, 0));
+        m_services.operationsManager = &operations;
+        m_services.navBar = c.graphic == kBar ? &bar : nullptr;
+        m_services.navBarMode = c.graphic == kBar;
+        m_record.SetGraphicType(c.graphic == kBar ? kGraphicNavBar : c.graphic == kButton ? kGraphicButton : kGraphicHeading);
+        m_record.SetBaseSize(c.graphic == kHeading ? 300 : 200, c.graphic == kHeading ? 40 : 50, 1.0);
+        m_record.SetShadowAllowance(c.graphic == kHeading ? 0 : 10, c.graphic == kHeading ? 0 : 10);
+        m_record.SetScale(1.0);
+        bar.SetBarSize(376, 34);
+        Show();
+        HideFieldNote();
+        Type(c.edit, c.text);
+        PressEnter();
+        const std::string note = FieldNoteText(GetFieldNote());
+        // Every render has run: what the graphic keeps.
+        m_panel->ApplyPendingEdit();
+        const int keptWidth = c.graphic == kBar ? bar.GetBarWidth() : static_cast<int>(std::lround(WholeWidth()));
+        const int keptHeight = c.graphic == kBar ? bar.GetBarHeight()
+                                                 : static_cast<int>(std::lround(m_record.GetHeightWithShadow(m_record.GetScale())));
+        std::smatch said;
+        ASSERT_TRUE(std::regex_match(note, said, words)) << what << ": " << note;
+        EXPECT_EQ(said[1], width ? "Width" : "Height") << what;
+        const int low = std::stoi(said[2]), high = std::stoi(said[3]), used = std::stoi(said[4]);
+        EXPECT_EQ(used, width ? keptWidth : keptHeight) << what << ": " << note;
+        EXPECT_LE(low, used) << what << ": " << note;
+        EXPECT_LE(used, high) << what << ": " << note;
+        EXPECT_EQ(std::to_string(used), Text(c.edit)) << what;
+        if (said[5].matched) {
+            EXPECT_EQ(std::stoi(said[5]), width ? keptHeight : keptWidth) << what << ": " << note;
+            EXPECT_EQ(said[5].str(), Text(width ? IDC_SIZE_HEIGHT : IDC_SIZE_WIDTH)) << what;
+        }
+        m_panel.reset();
+        m_services.operationsManager = &m_operations;
+    }
+    HideFieldNote();
 }
 
 TEST_F(SizePanelTest, ANavigationBarScalesItsButtonGapAndShowsItsOwnSize)

@@ -1484,6 +1484,79 @@ TEST_F(IntegrationObject, ARefusedInputStopsEveryRequest)
     }
 }
 
+// A SnippetID names a graphic by its project folder and file inside the library; one that leads
+// out of it (a ".." step, a rooted, network or drive path, a device) is refused in words when it
+// is given, and the request that follows says so over the editor and starts nothing. Names that
+// only look alike go through as they are.
+TEST_F(IntegrationObject, RefusesASnippetIDOutsideTheLibrary)
+{
+    struct Case {
+        const char* id;
+        bool refused;
+    } cases[] = {
+        {"..\\..\\..\\windows\\win.ini", true},
+        {"'..\\..\\..\\windows\\win.ini'", true},
+        {"Menus (Project)\\..\\..\\secret.qtw", true},
+        {"Menus (Project)/../../secret.qtw", true},
+        {"Menus (Project)\\...\\secret.qtw", true},
+        {"Menus (Project)\\.. \\secret.qtw", true},
+        {"..", true},
+        {"\\Windows\\win.ini", true},
+        {"/etc/passwd", true},
+        {"\\\\server\\share\\Home.qtw", true},
+        {"\\\\?\\C:\\Windows\\win.ini", true},
+        {"C:\\Windows\\win.ini", true},
+        {"c:win.ini", true},
+        {"\"C:\\Windows\\win.ini\"", true},
+        {"Menus (Project)\\Home.qtw:hidden", true},
+        {"Menus (Project)\\CON", true},
+        {"Menus (Project)\\nul.qtw", true},
+        {"Menus (Project)\\Home.qtw", false},
+        {"'Menus (Project)\\Home.qtw'", false},
+        {"Menus (Project)\\Home..qtw", false},
+        {"Menus v1.2 (Project)\\..Home.qtw", false},
+        {"Console (Project)\\Home.qtw", false},
+    };
+    EditorWindow editor("FrontPageExplorerWindow40");
+    for (const Case& c : cases) {
+        IHotDogQuorBarwright* fresh = Create();
+        ASSERT_NE(fresh, nullptr);
+        ASSERT_EQ(fresh->put_DocPath(Bstr("C:\\Sites\\index.htm")), S_OK);
+        SetErrorInfo(0, nullptr);
+        const HRESULT put = fresh->put_SnippetID(Bstr(c.id));
+        DialogCatcher catcher;
+        long result = 99;
+        const HRESULT asked = fresh->Edit(&result);
+        const FakeRun run = LastRun();
+        if (!c.refused) {
+            EXPECT_EQ(put, S_OK) << c.id;
+            EXPECT_EQ(asked, S_OK) << c.id;
+            EXPECT_TRUE(run.started) << c.id;
+            EXPECT_TRUE(catcher.shown.empty()) << c.id;
+            fresh->Release();
+            continue;
+        }
+        EXPECT_EQ(put, HRESULT_FROM_WIN32(ERROR_BAD_PATHNAME)) << c.id;
+        EXPECT_EQ(asked, HRESULT_FROM_WIN32(ERROR_BAD_PATHNAME)) << c.id;
+        EXPECT_EQ(result, 0) << c.id;
+        EXPECT_FALSE(run.started) << c.id << ": " << run.commandLine;
+        EXPECT_EQ(Get(fresh, &IHotDogQuorBarwright::get_SnippetID), "") << c.id;
+        IErrorInfo* info = nullptr;
+        ASSERT_EQ(GetErrorInfo(0, &info), S_OK) << c.id;
+        BSTR description = nullptr;
+        info->GetDescription(&description);
+        const std::wstring words = description ? description : L"";
+        SysFreeString(description);
+        info->Release();
+        EXPECT_NE(words.find(L"SnippetID"), std::wstring::npos) << c.id;
+        EXPECT_NE(words.find(L"outside Barwright's library"), std::wstring::npos) << c.id;
+        ASSERT_EQ(catcher.shown.size(), 1u) << c.id;
+        EXPECT_TRUE(Contains(catcher.shown[0], "outside Barwright's library")) << ::testing::PrintToString(catcher.shown[0]);
+        EXPECT_EQ(TempFiles(), 0) << c.id;
+        fresh->Release();
+    }
+}
+
 // A document whose folder does not exist is refused with its own HRESULT and words: the program
 // would save the graphics into another folder without a word. Nothing is kept, so the request
 // that follows says that reason instead of starting the program; once no document is given, it

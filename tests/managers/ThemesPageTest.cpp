@@ -32,10 +32,14 @@ std::string ReadBytes(const std::string& path)
 }
 
 // Presses the queued buttons of the per-member question, one per question; a question beyond
-// the queue is cancelled and counted.
+// the queue is cancelled and counted. While a question waits the program runs whatever it had
+// pending (on a slow machine, a step that applies a value it read earlier lands there): with
+// `stale` set, each question first puts that earlier colour into the record, as such a step does.
 struct MemberQuestions {
     std::deque<int> buttons;
     int asked = 0;
+    COptions* record = nullptr;
+    COLORREF stale = CLR_INVALID;
 };
 MemberQuestions g_questions;
 
@@ -45,6 +49,8 @@ void CALLBACK AnswerQuestion(HWND, UINT, UINT_PTR, DWORD)
     if (!box || !::IsWindowVisible(box) || ::GetPropA(box, "answered"))
         return;
     ::SetPropA(box, "answered", box);
+    if (g_questions.record && g_questions.stale != CLR_INVALID)
+        g_questions.record->SetColourPropertyValue(1, g_questions.stale);
     ++g_questions.asked;
     int button = IDCANCEL;
     if (!g_questions.buttons.empty()) {
@@ -113,12 +119,16 @@ TEST_F(ProjectsPage, ApplyChangesReSavesTheMembersTheQuestionAllows)
         std::vector<int> buttons;
         bool resaved[3];
         int asked;
+        bool staleWhileAsked;  // an earlier colour lands in the record while each question waits
     } cases[] = {
-        {{IDOK, IDC_MEMBER_DONT_SAVE, IDOK}, {true, false, true}, 3},
+        {{IDOK, IDC_MEMBER_DONT_SAVE, IDOK}, {true, false, true}, 3, false},
         // Cancel stops the run: what was saved stays saved, the rest is untouched.
-        {{IDOK, IDCANCEL}, {true, false, false}, 2},
+        {{IDOK, IDCANCEL}, {true, false, false}, 2, false},
         // Save All answers for the members after it.
-        {{IDC_MEMBER_SAVE_ALL}, {true, true, true}, 1},
+        {{IDC_MEMBER_SAVE_ALL}, {true, true, true}, 1, false},
+        // Whatever the program ran while the question waited, each file is of the merged edit.
+        {{IDOK, IDC_MEMBER_DONT_SAVE, IDOK}, {true, false, true}, 3, true},
+        {{IDC_MEMBER_SAVE_ALL}, {true, true, true}, 1, true},
     };
     top->HandleCommand("type-projects");
     CMainWinManager* main = top->GetMainManager();
@@ -130,7 +140,8 @@ TEST_F(ProjectsPage, ApplyChangesReSavesTheMembersTheQuestionAllows)
     ASSERT_NE(original, kChanged);
 
     for (const Case& c : cases) {
-        const std::string trace = "answers " + std::to_string(c.buttons.size());
+        const std::string trace =
+            "answers " + std::to_string(c.buttons.size()) + (c.staleWhileAsked ? ", earlier colour while asked" : "");
         record->SetColourPropertyValue(1, original);
         std::string style[3], image[3], thumbnail[3];
         for (int i = 0; i < 3; ++i) {
@@ -153,7 +164,8 @@ TEST_F(ProjectsPage, ApplyChangesReSavesTheMembersTheQuestionAllows)
         ASSERT_EQ(std::string(record->GetQTWFile()), Path(names[0], ".qtw"));
         record->SetColourPropertyValue(1, kChanged);
 
-        g_questions = {std::deque<int>(c.buttons.begin(), c.buttons.end()), 0};
+        g_questions = {std::deque<int>(c.buttons.begin(), c.buttons.end()), 0, record,
+                       c.staleWhileAsked ? original : CLR_INVALID};
         const UINT_PTR timer = ::SetTimer(nullptr, 0, 30, AnswerQuestion);
         themes->ApplyChanges(true);
         ::KillTimer(nullptr, timer);
