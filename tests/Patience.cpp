@@ -57,6 +57,7 @@ using QuerySystemInformation = LONG(NTAPI*)(ULONG, PVOID, ULONG, PULONG);
 struct ProcessTime {
     DWORD parent;
     unsigned long long ms;
+    long long created;  // when it started (100 ns units), 0 when not told
 };
 
 std::map<DWORD, ProcessTime> AllProcessTimes()
@@ -93,7 +94,7 @@ std::map<DWORD, ProcessTime> AllProcessTimes()
         }
         const DWORD id = static_cast<DWORD>(reinterpret_cast<ULONG_PTR>(entry->UniqueProcessId));
         const DWORD parent = static_cast<DWORD>(reinterpret_cast<ULONG_PTR>(entry->InheritedFromUniqueProcessId));
-        times[id] = {parent, std::max(units, threadUnits) / 10000};
+        times[id] = {parent, std::max(units, threadUnits) / 10000, entry->CreateTime.QuadPart};
         if (!entry->NextEntryOffset || offset + entry->NextEntryOffset >= buffer.size())
             break;
         offset += entry->NextEntryOffset;
@@ -102,17 +103,29 @@ std::map<DWORD, ProcessTime> AllProcessTimes()
 }
 
 // The ids of the processes and of every process they started (and those started by these).
+// A process names the id of the one that started it even after that one ended, and ids are given
+// again: a process that started before the one now holding its parent's id is no child of it
+// (under Wine the test's own process, its starter long gone, would count as a child of the
+// program the test started). The waiting process is never a child either.
 std::set<DWORD> Family(const std::vector<void*>& processes, const std::map<DWORD, ProcessTime>& times)
 {
     std::set<DWORD> family;
     for (void* process : processes)
         if (const DWORD id = GetProcessId(static_cast<HANDLE>(process)))
             family.insert(id);
+    const DWORD self = GetCurrentProcessId();
     for (bool grew = true; grew;) {
         grew = false;
-        for (const auto& entry : times)
-            if (family.count(entry.second.parent) && family.insert(entry.first).second)
+        for (const auto& entry : times) {
+            const auto parent = times.find(entry.second.parent);
+            // (A parent no longer listed is a watched process that ended: the test's handle keeps
+            // its id from being given again.)
+            if (entry.first == self || !family.count(entry.second.parent) ||
+                (parent != times.end() && entry.second.created < parent->second.created))
+                continue;
+            if (family.insert(entry.first).second)
                 grew = true;
+        }
     }
     return family;
 }
@@ -120,15 +133,20 @@ std::set<DWORD> Family(const std::vector<void*>& processes, const std::map<DWORD
 // The processor time the processes used, in milliseconds, one process's alone.
 unsigned long long OwnMilliseconds(HANDLE process, const std::map<DWORD, ProcessTime>& times)
 {
-    // Wine answers another process's times only in the list of all processes; Windows in both.
-    unsigned long long ms = 0;
+    // Another process's times come from the list of all processes alone: Wine answers
+    // GetProcessTimes of another process with the asking process's own times, so the test's own
+    // work (its looks at the program, among them) would pass for the program's.
+    const DWORD id = GetProcessId(process);
+    if (id != GetCurrentProcessId()) {
+        const auto listed = times.find(id);
+        return listed == times.end() ? 0 : listed->second.ms;
+    }
     FILETIME created, ended, kernel, user;
-    if (GetProcessTimes(process, &created, &ended, &kernel, &user))
-        ms = ((static_cast<unsigned long long>(kernel.dwHighDateTime) << 32 | kernel.dwLowDateTime) +
-              (static_cast<unsigned long long>(user.dwHighDateTime) << 32 | user.dwLowDateTime)) /
-             10000;
-    const auto listed = times.find(GetProcessId(process));
-    return listed == times.end() ? ms : std::max(ms, listed->second.ms);
+    if (!GetProcessTimes(process, &created, &ended, &kernel, &user))
+        return 0;
+    return ((static_cast<unsigned long long>(kernel.dwHighDateTime) << 32 | kernel.dwLowDateTime) +
+            (static_cast<unsigned long long>(user.dwHighDateTime) << 32 | user.dwLowDateTime)) /
+           10000;
 }
 
 unsigned long long ThreadMilliseconds(HANDLE thread)
