@@ -89,24 +89,26 @@ public:
     // Whether its window shows (it is up, at its timers or its work).
     bool Shown() const
     {
-        struct Search {
-            DWORD id;
-            bool found;
-        } search = {process_.dwProcessId, false};
-        EnumWindows(
-            [](HWND window, LPARAM param) -> BOOL {
-                auto* s = reinterpret_cast<Search*>(param);
-                DWORD owner = 0;
-                GetWindowThreadProcessId(window, &owner);
-                if (owner == s->id && IsWindowVisible(window))
-                    s->found = true;
-                return !s->found;
-            },
-            reinterpret_cast<LPARAM>(&search));
+        Search search = {process_.dwProcessId, false};
+        EnumWindows(Visible, reinterpret_cast<LPARAM>(&search));
         return search.found;
     }
 
 private:
+    struct Search {
+        DWORD id;
+        bool found;
+    };
+    static BOOL CALLBACK Visible(HWND window, LPARAM param)
+    {
+        auto* search = reinterpret_cast<Search*>(param);
+        DWORD owner = 0;
+        GetWindowThreadProcessId(window, &owner);
+        if (owner == search->id && IsWindowVisible(window))
+            search->found = true;
+        return !search->found;
+    }
+
     PROCESS_INFORMATION process_ = {};
     bool started_ = false;
 };
