@@ -183,9 +183,10 @@ BOOL CALLBACK AddWindow(HWND window, LPARAM param)
 }
 
 // The whole screen as the display shows it, saved as a 24-bit BMP file in the folder
-// BW_TEST_SCREENSHOTS names (the working folder when unset), named by the test program, its
-// process and a count. Answers the file's path, or "" when none could be saved. A
-// process keeps a few: the first waits given up tell what went wrong.
+// BW_TEST_SCREENSHOTS names (the working folder when unset), named by the test program, its shard
+// and a count, so that the next run of the program writes over them. Answers the file's path, or
+// "" when none could be saved. A process keeps a few: the first waits given up tell what went
+// wrong.
 std::string SaveScreenshot()
 {
     static int saved = 0;
@@ -226,9 +227,11 @@ std::string SaveScreenshot()
         std::string name = program;
         name = name.substr(name.find_last_of("\\/") + 1);
         name = name.substr(0, name.rfind('.'));
+        char shard[16] = "";
+        if (GetEnvironmentVariableA("BW_TEST_SHARD", shard, sizeof shard) >= sizeof shard)
+            shard[0] = 0;
         char rest[64];
-        std::snprintf(rest, sizeof rest, "-wait-%lu-%d.bmp", static_cast<unsigned long>(GetCurrentProcessId()),
-                      saved + 1);
+        std::snprintf(rest, sizeof rest, "%s%s-wait-%d.bmp", shard[0] ? "." : "", shard, saved + 1);
         path = std::string(folder) + "\\" + name + rest;
         BITMAPFILEHEADER header = {};
         header.bfType = 0x4D42;  // "BM"
