@@ -62,17 +62,20 @@ struct ProgressSample {
 // twentieth of the bound in processor time (kIdleShare); one that keeps working without ever
 // getting there is given up at the cap (capFactor bounds from the first look: Capped).
 //
-// The share tells working from waiting, not fast from slow. Waiting under Wine is not free: a
-// program with a window, a blinking caret and timers of 100 ms, 250 ms and 1 s
-// (tests/tools/patience_helper) used, idle and measured over 30 s on an 8-core machine under a
-// load of about 13, 0.7 % of a core itself and its Wine server 1.7 % more (64-bit); 1.1 % and
-// 1.3 % under the 32-bit emulation, with 0.3 % of the prefix's services; the program itself,
-// idle on a page, about 1.4 % (64-bit) to 2.2 % (emulated) of a core. That share does not grow
-// with the machine's other work: it is what the timers cost, not time spent waiting for a core.
-// A working process, on the other hand, takes whatever share of a core it is given: beside four
-// busy loops a core a fifth of one, beside eight a ninth; far more than a twentieth. So a
-// twentieth sits about twice above the busiest idle program and twice below a working one on a
-// machine loaded twice over.
+// The share tells working from waiting, not fast from slow. Waiting under Wine is not free; idle,
+// measured over 20 to 30 s on an 8-core machine under a load of 13 to 14 (processor time of the
+// program / of its Wine server, in a share of one core):
+//   the program on its start page, 64-bit                                  0.5 % / 1.7 %
+//   a window with a blinking caret, timers of 100 ms, 250 ms, 1 s, 64-bit   0.7 % / 1.7 %
+//   the same, 32-bit under the emulator (the prefix's services 0.3 % more)  1.1 % / 1.3 %
+//   the same with a 40 ms timer too (tests/tools/patience_helper), 64-bit   1.4 % / 1.9 %
+// (A test's wait sees the program and the processes it started; the shell's, tools/progress.sh,
+// every process of the prefix, its server among them.)
+// That share does not grow with the machine's other work: it is what the timers cost, not time
+// spent waiting for a core. A working process takes whatever share of a core it is given: beside
+// four busy loops a core a fifth of one, beside eight a ninth (the helper at work on a core of
+// four busy loops of the test's, on that machine: 9 to 10 %). A twentieth lies between the two,
+// with room on either side.
 class ProgressJudge {
 public:
     enum Verdict { Waiting, Stalled, Capped };

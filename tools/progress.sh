@@ -8,9 +8,9 @@
 # the wait gives up (status 1) once, over a whole bound, they used less than a twentieth of it in
 # processor time and what progress_state prints did not change. Waiting is not free under Wine: a
 # program idling with a window and its timers, its Wine server and the prefix's services used
-# 2.4 % of a core together (64-bit), 2.7 % under the 32-bit emulation, whatever the machine's
-# other work (tests/Patience.h has the figures); a working process takes what share of a core it
-# is given, beside four busy loops a core a fifth of one, beside eight a ninth. One that keeps
+# 2.3 to 3.3 % of a core together (64-bit), 2.7 % under the 32-bit emulation, whatever the
+# machine's other work (tests/Patience.h has the figures); a working process takes what share of
+# a core it is given, beside four busy loops a core a fifth of one, beside eight a ninth. One that keeps
 # working without getting there is given up at the cap, CAP bounds after the start (3 when not
 # given): status 2. Either way progress_why says what the wait saw.
 #
