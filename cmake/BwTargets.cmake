@@ -47,6 +47,34 @@ set(BW_TEST_TIMEOUT 2400)
 set(BW_TEST_TIMEOUT_LIMIT 3000)
 set(BW_TEST_PATIENCE 1 CACHE STRING "How many times the usual bounds on waiting the tests allow")
 
+# bw_test_timeout(out patience): ctest's bound on one entry whose own bounds on waiting are
+# stretched by patience: stretched alike, up to the limit.
+function(bw_test_timeout out patience)
+  math(EXPR timeout "${BW_TEST_TIMEOUT} * ${patience}")
+  if(timeout GREATER BW_TEST_TIMEOUT_LIMIT)
+    set(timeout ${BW_TEST_TIMEOUT_LIMIT})
+  endif()
+  set(${out} ${timeout} PARENT_SCOPE)
+endfunction()
+
+# Every ctest entry is bounded: one added by add_test anywhere in the tree gets the usual bound
+# (stretched by the emulated set's patience) at once; a folder may set a shorter one after. So
+# no entry can hang a run (tests/tools/test-bounds-check checks the whole list).
+function(add_test)
+  _add_test(${ARGV})
+  if(ARGV0 STREQUAL "NAME")
+    set(test ${ARGV1})
+  else()
+    set(test ${ARGV0})
+  endif()
+  set(patience ${BW_TEST_PATIENCE})
+  if(BW_TEST_SET STREQUAL "emulated")
+    set(patience ${BW_EMULATED_PATIENCE})
+  endif()
+  bw_test_timeout(timeout ${patience})
+  set_tests_properties(${test} PROPERTIES TIMEOUT ${timeout})
+endfunction()
+
 include(${CMAKE_CURRENT_LIST_DIR}/TestShards.cmake)
 # The times each case of a split program took, by which its cases are dealt to the shards.
 set(BW_CASE_TIMES ${CMAKE_SOURCE_DIR}/tests/case-times.txt)
@@ -100,7 +128,9 @@ function(bw_add_test name)
   target_link_libraries(${name} PRIVATE ${T_LIBS} bw_test_seams GTest::gmock GTest::gtest_main)
   bw_native_path(dist ${CMAKE_BINARY_DIR}/dist)
   bw_native_path(source ${CMAKE_SOURCE_DIR})
-  set(environment "BW_DIST=${dist};BW_SOURCE=${source}")
+  # A wait on another process that gives up keeps a screenshot of the display beside ctest's log.
+  bw_native_path(screenshots ${CMAKE_BINARY_DIR}/Testing/Temporary)
+  set(environment "BW_DIST=${dist};BW_SOURCE=${source};BW_TEST_SCREENSHOTS=${screenshots}")
   set(patience ${BW_TEST_PATIENCE})
   set(shards 1)
   set(shard_list ${BW_TEST_SHARDS})
@@ -143,12 +173,7 @@ function(bw_add_test name)
   if(patience GREATER 1)
     list(APPEND environment "BW_TEST_PATIENCE=${patience}")
   endif()
-  # The test's own bounds on waiting are stretched by the patience: so is ctest's on the whole,
-  # up to the limit.
-  math(EXPR timeout "${BW_TEST_TIMEOUT} * ${patience}")
-  if(timeout GREATER BW_TEST_TIMEOUT_LIMIT)
-    set(timeout ${BW_TEST_TIMEOUT_LIMIT})
-  endif()
+  bw_test_timeout(timeout ${patience})
   if(T_GUI AND WIN32)
     set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR "${CMAKE_SOURCE_DIR}/tools/gui-test;${BW_WINE_KIND}")
     # A message box no test answers ends the program with its text, not at ctest's bound.

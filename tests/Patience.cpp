@@ -35,8 +35,9 @@ ProgressJudge::Verdict ProgressJudge::Look(const ProgressSample& sample)
     std::snprintf(figures, sizeof figures,
                   "%llu ms of processor time in the last %llu ms, state last changed %llu ms ago, %llu ms in all",
                   used, span, sample.atMs - changedAt_, sample.atMs - firstAt_);
-    if (span >= boundMs_ && changedAt_ <= since.atMs && used * 100 < boundMs_) {
-        why_ = std::string("no progress over the bound of ") + std::to_string(boundMs_) + " ms: " + figures;
+    if (span >= boundMs_ && changedAt_ <= since.atMs && used * kIdleShare < boundMs_) {
+        why_ = std::string("no progress over the bound of ") + std::to_string(boundMs_) + " ms (less than 1/" +
+               std::to_string(kIdleShare) + " of it in processor time, as an idle program uses): " + figures;
         return Stalled;
     }
     if (sample.atMs - firstAt_ >= capMs_) {
@@ -56,6 +57,7 @@ using QuerySystemInformation = LONG(NTAPI*)(ULONG, PVOID, ULONG, PULONG);
 struct ProcessTime {
     DWORD parent;
     unsigned long long ms;
+    long long created;  // when it started (100 ns units), 0 when not told
 };
 
 std::map<DWORD, ProcessTime> AllProcessTimes()
@@ -92,7 +94,7 @@ std::map<DWORD, ProcessTime> AllProcessTimes()
         }
         const DWORD id = static_cast<DWORD>(reinterpret_cast<ULONG_PTR>(entry->UniqueProcessId));
         const DWORD parent = static_cast<DWORD>(reinterpret_cast<ULONG_PTR>(entry->InheritedFromUniqueProcessId));
-        times[id] = {parent, std::max(units, threadUnits) / 10000};
+        times[id] = {parent, std::max(units, threadUnits) / 10000, entry->CreateTime.QuadPart};
         if (!entry->NextEntryOffset || offset + entry->NextEntryOffset >= buffer.size())
             break;
         offset += entry->NextEntryOffset;
@@ -101,17 +103,29 @@ std::map<DWORD, ProcessTime> AllProcessTimes()
 }
 
 // The ids of the processes and of every process they started (and those started by these).
+// A process names the id of the one that started it even after that one ended, and ids are given
+// again: a process that started before the one now holding its parent's id is no child of it
+// (under Wine the test's own process, its starter long gone, would count as a child of the
+// program the test started). The waiting process is never a child either.
 std::set<DWORD> Family(const std::vector<void*>& processes, const std::map<DWORD, ProcessTime>& times)
 {
     std::set<DWORD> family;
     for (void* process : processes)
         if (const DWORD id = GetProcessId(static_cast<HANDLE>(process)))
             family.insert(id);
+    const DWORD self = GetCurrentProcessId();
     for (bool grew = true; grew;) {
         grew = false;
-        for (const auto& entry : times)
-            if (family.count(entry.second.parent) && family.insert(entry.first).second)
+        for (const auto& entry : times) {
+            const auto parent = times.find(entry.second.parent);
+            // (A parent no longer listed is a watched process that ended: the test's handle keeps
+            // its id from being given again.)
+            if (entry.first == self || !family.count(entry.second.parent) ||
+                (parent != times.end() && entry.second.created < parent->second.created))
+                continue;
+            if (family.insert(entry.first).second)
                 grew = true;
+        }
     }
     return family;
 }
@@ -119,15 +133,20 @@ std::set<DWORD> Family(const std::vector<void*>& processes, const std::map<DWORD
 // The processor time the processes used, in milliseconds, one process's alone.
 unsigned long long OwnMilliseconds(HANDLE process, const std::map<DWORD, ProcessTime>& times)
 {
-    // Wine answers another process's times only in the list of all processes; Windows in both.
-    unsigned long long ms = 0;
+    // Another process's times come from the list of all processes alone: Wine answers
+    // GetProcessTimes of another process with the asking process's own times, so the test's own
+    // work (its looks at the program, among them) would pass for the program's.
+    const DWORD id = GetProcessId(process);
+    if (id != GetCurrentProcessId()) {
+        const auto listed = times.find(id);
+        return listed == times.end() ? 0 : listed->second.ms;
+    }
     FILETIME created, ended, kernel, user;
-    if (GetProcessTimes(process, &created, &ended, &kernel, &user))
-        ms = ((static_cast<unsigned long long>(kernel.dwHighDateTime) << 32 | kernel.dwLowDateTime) +
-              (static_cast<unsigned long long>(user.dwHighDateTime) << 32 | user.dwLowDateTime)) /
-             10000;
-    const auto listed = times.find(GetProcessId(process));
-    return listed == times.end() ? ms : std::max(ms, listed->second.ms);
+    if (!GetProcessTimes(process, &created, &ended, &kernel, &user))
+        return 0;
+    return ((static_cast<unsigned long long>(kernel.dwHighDateTime) << 32 | kernel.dwLowDateTime) +
+            (static_cast<unsigned long long>(user.dwHighDateTime) << 32 | user.dwLowDateTime)) /
+           10000;
 }
 
 unsigned long long ThreadMilliseconds(HANDLE thread)
@@ -163,6 +182,80 @@ BOOL CALLBACK AddWindow(HWND window, LPARAM param)
     return TRUE;
 }
 
+// The whole screen as the display shows it, saved as a 24-bit BMP file in the folder
+// BW_TEST_SCREENSHOTS names (the working folder when unset), named by the test program, its shard
+// and a count, so that the next run of the program writes over them. Answers the file's path, or
+// "" when none could be saved. A process keeps a few: the first waits given up tell what went
+// wrong.
+std::string SaveScreenshot()
+{
+    static int saved = 0;
+    if (saved >= 4)
+        return "";
+    const int width = GetSystemMetrics(SM_CXVIRTUALSCREEN), height = GetSystemMetrics(SM_CYVIRTUALSCREEN);
+    const int left = GetSystemMetrics(SM_XVIRTUALSCREEN), top = GetSystemMetrics(SM_YVIRTUALSCREEN);
+    if (width <= 0 || height <= 0)
+        return "";
+    BITMAPINFO info = {};
+    info.bmiHeader.biSize = sizeof info.bmiHeader;
+    info.bmiHeader.biWidth = width;
+    info.bmiHeader.biHeight = height;  // bottom row first, as a BMP file holds them
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 24;
+    info.bmiHeader.biCompression = BI_RGB;
+    const DWORD stride = (static_cast<DWORD>(width) * 3 + 3) & ~3u;
+    info.bmiHeader.biSizeImage = stride * static_cast<DWORD>(height);
+    HDC screen = GetDC(nullptr);
+    HDC memory = CreateCompatibleDC(screen);
+    void* bits = nullptr;
+    HBITMAP bitmap = CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    bool copied = false;
+    if (bitmap) {
+        HGDIOBJ old = SelectObject(memory, bitmap);
+        copied = BitBlt(memory, 0, 0, width, height, screen, left, top, SRCCOPY) != FALSE;
+        GdiFlush();
+        SelectObject(memory, old);
+    }
+    std::string path;
+    if (copied) {
+        char folder[MAX_PATH] = "", program[MAX_PATH] = "";
+        const DWORD length = GetEnvironmentVariableA("BW_TEST_SCREENSHOTS", folder, sizeof folder);
+        if (length == 0 || length >= sizeof folder)
+            GetCurrentDirectoryA(sizeof folder, folder);
+        CreateDirectoryA(folder, nullptr);
+        GetModuleFileNameA(nullptr, program, sizeof program);
+        std::string name = program;
+        name = name.substr(name.find_last_of("\\/") + 1);
+        name = name.substr(0, name.rfind('.'));
+        char shard[16] = "";
+        if (GetEnvironmentVariableA("BW_TEST_SHARD", shard, sizeof shard) >= sizeof shard)
+            shard[0] = 0;
+        char rest[64];
+        std::snprintf(rest, sizeof rest, "%s%s-wait-%d.bmp", shard[0] ? "." : "", shard, saved + 1);
+        path = std::string(folder) + "\\" + name + rest;
+        BITMAPFILEHEADER header = {};
+        header.bfType = 0x4D42;  // "BM"
+        header.bfOffBits = sizeof header + sizeof info.bmiHeader;
+        header.bfSize = header.bfOffBits + info.bmiHeader.biSizeImage;
+        FILE* file = std::fopen(path.c_str(), "wb");
+        const bool written = file && std::fwrite(&header, sizeof header, 1, file) == 1 &&
+                             std::fwrite(&info.bmiHeader, sizeof info.bmiHeader, 1, file) == 1 &&
+                             std::fwrite(bits, info.bmiHeader.biSizeImage, 1, file) == 1;
+        const bool closed = file && std::fclose(file) == 0;
+        if (!written || !closed) {
+            DeleteFileA(path.c_str());
+            path.clear();
+        }
+        if (!path.empty())
+            ++saved;
+    }
+    if (bitmap)
+        DeleteObject(bitmap);
+    DeleteDC(memory);
+    ReleaseDC(nullptr, screen);
+    return path;
+}
+
 }  // namespace
 
 unsigned long long ProcessorMilliseconds(const std::vector<void*>& processes)
@@ -193,9 +286,10 @@ std::string WindowsState(const std::vector<void*>& processes)
 }
 
 bool WaitFollowingProgress(const std::function<bool()>& condition, const Watched& watched, unsigned long milliseconds,
-                           const std::function<void()>& between, unsigned stepMilliseconds, std::string* why)
+                           const std::function<void()>& between, unsigned stepMilliseconds, std::string* why,
+                           unsigned capFactor)
 {
-    ProgressJudge judge(Bound(milliseconds));
+    ProgressJudge judge(Bound(milliseconds), capFactor);
     const auto start = std::chrono::steady_clock::now();
     // Each process's time is kept once seen, so that one that ended (a helper the program
     // started, say) takes nothing away from the sum.
@@ -234,8 +328,15 @@ bool WaitFollowingProgress(const std::function<bool()>& condition, const Watched
             if (watched.state)
                 sample.state += watched.state();
             if (judge.Look(sample) != ProgressJudge::Waiting) {
+                // What the processes showed when the wait gave up: their windows, and the screen.
+                std::string said = judge.Why();
+                said += sample.state.empty() ? "; they showed no window" : "; they showed:\n" + sample.state;
+                const std::string screenshot = watched.screenshot ? SaveScreenshot() : std::string();
+                if (!screenshot.empty())
+                    said += (said.back() == '\n' ? "" : "\n") + std::string("the screen then: ") + screenshot;
+                std::fprintf(stderr, "a wait on another process gave up: %s\n", said.c_str());
                 if (why)
-                    *why = judge.Why();
+                    *why = said;
                 return false;
             }
         }

@@ -6,7 +6,8 @@
 // A wait on another process counts the bound from its last sign of progress rather than from its
 // start (WaitFollowingProgress): on a machine busy with other work a program takes many times as
 // long as on an idle one, yet keeps using processor time, and that is told apart from a program
-// that waits for nothing any more.
+// that waits for nothing any more, whose timers and window keep it ticking over at a small share
+// of a core.
 #pragma once
 
 #include <chrono>
@@ -58,16 +59,33 @@ struct ProgressSample {
 
 // Tells from the looks at the watched processes whether a wait should go on. It gives up
 // (Stalled) once, over a whole bound, their state did not change and they used less than a
-// hundredth of the bound in processor time. That share is no measure of speed: a process the
-// machine's other work crowds out still gets its turn on a core (beside four busy loops a core,
-// about a fifth of one), far more than a hundredth; one that used less waited for something,
-// not for the processor. A process that keeps working without ever getting there is given up
-// at the cap (capFactor bounds from the first look: Capped).
+// twentieth of the bound in processor time (kIdleShare); one that keeps working without ever
+// getting there is given up at the cap (capFactor bounds from the first look: Capped).
+//
+// The share tells working from waiting, not fast from slow. Waiting under Wine is not free; idle,
+// measured over 20 to 30 s on an 8-core machine under a load of 13 to 14 (processor time of the
+// program / of its Wine server, in a share of one core):
+//   the program on its start page, 64-bit                                  0.5 % / 1.7 %
+//   a window with a blinking caret, timers of 100 ms, 250 ms, 1 s, 64-bit   0.7 % / 1.7 %
+//   the same, 32-bit under the emulator (the prefix's services 0.3 % more)  1.1 % / 1.3 %
+//   the same with a 40 ms timer too (tests/tools/patience_helper), 64-bit   1.4 % / 1.9 %
+// (A test's wait sees the program and the processes it started; the shell's, tools/progress.sh,
+// every process of the prefix, its server among them.)
+// That share does not grow with the machine's other work: it is what the timers cost, not time
+// spent waiting for a core. A working process takes whatever share of a core it is given: beside
+// four busy loops a core a fifth of one, beside eight a ninth (the helper at work on a core of
+// four busy loops of the test's, on that machine: 9 to 10 %). A twentieth lies between the two,
+// with room on either side.
 class ProgressJudge {
 public:
     enum Verdict { Waiting, Stalled, Capped };
 
-    explicit ProgressJudge(unsigned long long boundMs, unsigned capFactor = 10)
+    // Processes that used less than one kIdleShare-th of a bound in it did no work.
+    static constexpr unsigned kIdleShare = 20;
+    // How many bounds a wait follows a process that keeps working.
+    static constexpr unsigned kCapFactor = 3;
+
+    explicit ProgressJudge(unsigned long long boundMs, unsigned capFactor = kCapFactor)
         : boundMs_(boundMs ? boundMs : 1), capMs_(boundMs_ * (capFactor ? capFactor : 1))
     {
     }
@@ -96,14 +114,18 @@ private:
 struct Watched {
     std::vector<void*> processes;
     std::function<std::string()> state;
+    bool screenshot = true;  // a wait given up keeps a screenshot of the display
 };
 
 // Checks the condition every stepMilliseconds (between() first, as in WaitUntil) until it holds:
 // true. False once the watched processes made no progress for the bound (milliseconds times the
-// patience; see ProgressJudge) or ten bounds passed; why then says which, with the figures.
+// patience; see ProgressJudge) or capFactor bounds passed; why then says which, with the figures, the
+// windows the processes showed and where a screenshot of the display was kept (the folder
+// BW_TEST_SCREENSHOTS names, else the working folder), and the same goes to the standard error.
 bool WaitFollowingProgress(const std::function<bool()>& condition, const Watched& watched,
                            unsigned long milliseconds, const std::function<void()>& between = nullptr,
-                           unsigned stepMilliseconds = 10, std::string* why = nullptr);
+                           unsigned stepMilliseconds = 10, std::string* why = nullptr,
+                           unsigned capFactor = ProgressJudge::kCapFactor);
 
 // The processor time, in milliseconds, the processes and those they started used so far.
 unsigned long long ProcessorMilliseconds(const std::vector<void*>& processes);

@@ -5,12 +5,14 @@
 # (status 0), for as long as the processes WATCH names make progress. WATCH is a command printing
 # their process ids, one a line, asked anew at every look, so that processes they start count as
 # they come. The bound (BOUND seconds) counts from their last sign of progress, not from the start:
-# the wait gives up (status 1) once, over a whole bound, they used less than a hundredth of it in
-# processor time and what progress_state prints did not change. A process the machine's other
-# work crowds out still gets its turn on a core (beside four busy loops a core, about a fifth of
-# one), far more than a hundredth; one that used less was waiting for something that does not
-# come. One that keeps working without getting there is given up at the cap, CAP bounds after the
-# start (10 when not given): status 2. Either way progress_why says what the wait saw.
+# the wait gives up (status 1) once, over a whole bound, they used less than a twentieth of it in
+# processor time and what progress_state prints did not change. Waiting is not free under Wine: a
+# program idling with a window and its timers, its Wine server and the prefix's services used
+# 2.3 to 3.3 % of a core together (64-bit), 2.7 % under the 32-bit emulation, whatever the
+# machine's other work (tests/Patience.h has the figures); a working process takes what share of
+# a core it is given, beside four busy loops a core a fifth of one, beside eight a ninth. One that keeps
+# working without getting there is given up at the cap, CAP bounds after the start (3 when not
+# given): status 2. Either way progress_why says what the wait saw.
 #
 # The clock and the looks are functions a caller (or a test, with a clock of its own) may
 # redefine after sourcing: progress_now (milliseconds), progress_pause (one rest between
@@ -51,7 +53,7 @@ wait_progressing() {
   local _pw_bound=$(( ${1:?usage: wait_progressing BOUND CONDITION WATCH [CAP]} * 1000 ))
   local _pw_condition=${2:?usage: wait_progressing BOUND CONDITION WATCH [CAP]}
   local _pw_watch=${3:?usage: wait_progressing BOUND CONDITION WATCH [CAP]}
-  local _pw_cap=$(( _pw_bound * ${4:-10} ))
+  local _pw_cap=$(( _pw_bound * ${4:-3} ))
   local _pw_start _pw_now _pw_pid _pw_ms _pw_used _pw_total _pw_state _pw_last_state _pw_changed_at
   local -A _pw_seen=()
   # The looks of the last bound (time and processor time), oldest first: the one just before the
@@ -78,8 +80,8 @@ wait_progressing() {
     _pw_used=$((_pw_total - _pw_cpu[0]))
     progress_why="$_pw_used ms of processor time in the last $((_pw_now - _pw_at[0])) ms, state last changed $((_pw_now - _pw_changed_at)) ms ago, $((_pw_now - _pw_start)) ms in all"
     if [ $((_pw_now - _pw_at[0])) -ge "$_pw_bound" ] && [ "$_pw_changed_at" -le "${_pw_at[0]}" ] &&
-       [ $((_pw_used * 100)) -lt "$_pw_bound" ]; then
-      progress_why="no progress over the bound of $_pw_bound ms: $progress_why"
+       [ $((_pw_used * 20)) -lt "$_pw_bound" ]; then
+      progress_why="no progress over the bound of $_pw_bound ms (less than 1/20 of it in processor time, as an idle program uses): $progress_why"
       return 1
     fi
     if [ $((_pw_now - _pw_start)) -ge "$_pw_cap" ]; then

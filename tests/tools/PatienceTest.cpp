@@ -17,7 +17,7 @@ struct JudgeCase {
     unsigned long long atSeconds;            // when it comes
 };
 
-// Half-second looks, a ten-second bound: a hundredth of it is 100 ms of processor time.
+// Half-second looks, a ten-second bound: a twentieth of it is 500 ms of processor time.
 void Judge(const JudgeCase& c)
 {
     bwtest::ProgressJudge judge(10000);
@@ -41,16 +41,16 @@ TEST(ProgressJudge, GivesUpOnlyWhenTheWatchedStopWorking)
     const auto same = [](unsigned long long) { return std::string("same"); };
     const JudgeCase cases[] = {
         {"idle: the bound", [](unsigned long long) { return 0ull; }, same, bwtest::ProgressJudge::Stalled, 10},
-        {"a trickle (an idle message loop) is no progress", [](unsigned long long s) { return s * 9; }, same,
-         bwtest::ProgressJudge::Stalled, 10},
-        {"crowded out but working: the cap", [](unsigned long long s) { return s * 50; }, same,
-         bwtest::ProgressJudge::Capped, 100},
-        {"the bound counts from the last progress", [](unsigned long long s) { return (s < 20 ? s : 20) * 200; }, same,
+        {"a program idling under Wine (its timers: 2.7 % of a core) is no progress",
+         [](unsigned long long s) { return s * 27; }, same, bwtest::ProgressJudge::Stalled, 10},
+        {"crowded out to a ninth of a core but working: the cap, three bounds",
+         [](unsigned long long s) { return s * 111; }, same, bwtest::ProgressJudge::Capped, 30},
+        {"the bound counts from the last progress", [](unsigned long long s) { return (s < 20 ? s : 20) * 1000; }, same,
          bwtest::ProgressJudge::Stalled, 30},
         {"windows changing are progress", [](unsigned long long) { return 0ull; },
-         [](unsigned long long s) { return std::to_string(s < 30 ? s / 5 : 6); }, bwtest::ProgressJudge::Stalled, 40},
+         [](unsigned long long s) { return std::to_string(s < 15 ? s / 5 : 3); }, bwtest::ProgressJudge::Stalled, 25},
         {"processor time going back (a process gone) is no progress",
-         [](unsigned long long s) { return s < 15 ? s * 200 : 0ull; }, same, bwtest::ProgressJudge::Stalled, 15},
+         [](unsigned long long s) { return s < 15 ? s * 1000 : 0ull; }, same, bwtest::ProgressJudge::Stalled, 15},
     };
     for (const JudgeCase& c : cases)
         Judge(c);
@@ -62,10 +62,10 @@ TEST(ProgressJudge, SaysWhatItSaw)
     bwtest::ProgressSample sample;
     EXPECT_EQ(judge.Look(sample), bwtest::ProgressJudge::Waiting);
     sample.atMs = 1000;
-    sample.cpuMs = 3;
+    sample.cpuMs = 30;
     ASSERT_EQ(judge.Look(sample), bwtest::ProgressJudge::Stalled);
-    EXPECT_NE(judge.Why().find("no progress over the bound of 1000 ms: 3 ms of processor time"), std::string::npos)
-        << judge.Why();
+    EXPECT_NE(judge.Why().find("no progress over the bound of 1000 ms"), std::string::npos) << judge.Why();
+    EXPECT_NE(judge.Why().find("30 ms of processor time in the last 1000 ms"), std::string::npos) << judge.Why();
 }
 
 }  // namespace
