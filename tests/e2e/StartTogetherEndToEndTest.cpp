@@ -71,7 +71,7 @@ std::string BoxText(DWORD processId)
 
 }  // namespace
 
-TEST(StartTogether, ThreeProgramsStartedAtOnceInAFreshInstallationComeUpAndCountThemselvesOut)
+TEST(StartTogether, ProgramsStartedAtOnceInAFreshInstallationAllComeUpAndCountThemselvesOut)
 {
     ASSERT_FALSE(Dist().empty()) << "BW_DIST not set";
     const SiteProgramRoot own("e2e-start-together-root");
@@ -83,7 +83,8 @@ TEST(StartTogether, ThreeProgramsStartedAtOnceInAFreshInstallationComeUpAndCount
     ASSERT_TRUE(noLibrary.IsSet() && noneRunning.IsSet());
     ASSERT_EQ("", ForgetComponents());
 
-    constexpr int kPrograms = 3;
+    // Six: enough that their starts meet in the components' repair and their ends in the count.
+    constexpr int kPrograms = 6;
     std::vector<std::unique_ptr<ProgramProcess>> programs;
     for (int i = 0; i < kPrograms; ++i)
         programs.push_back(std::make_unique<ProgramProcess>(own.Root()));
