@@ -11,6 +11,7 @@
 #include "integration/resource.h"
 #include "util/FilePlatform.h"
 #include "util/FileUtils.h"
+#include "util/StartEnd.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -169,6 +170,8 @@ BOOL CHotDogQuorBarwright::LaunchBarwright()
             PumpUntilDone(watcher);
             CloseHandle(watcher);
             outcome = ReadResultFile();
+            if (!outcome)
+                FailForEarlyEnd();
         } else {
             CloseHandle(duplicate);
             delete param;
@@ -184,6 +187,22 @@ BOOL CHotDogQuorBarwright::LaunchBarwright()
     }
     DeleteResultFile();
     return outcome;
+}
+
+void CHotDogQuorBarwright::FailForEarlyEnd()
+{
+    // Still running (the wait gave way to the editor's own end), or ended as a user's close
+    // ends it: no graphic is no error.
+    DWORD code = 0;
+    if (WaitForSingleObject(m_process, 0) != WAIT_OBJECT_0 || !GetExitCodeProcess(m_process, &code) || code == 0)
+        return;
+    char number[32];
+    std::snprintf(number, sizeof number, code > 0xFFFF ? "0x%08lX" : "%lu", static_cast<unsigned long>(code));
+    const char* why = StartFailureText(code);
+    const std::string text =
+        why ? "Barwright ended before its graphic was made: " + std::string(why) + " (exit code " + number + ")."
+            : "Barwright ended unexpectedly before its graphic was made (exit code " + std::string(number) + ").";
+    FailLaunch(ERROR_SUCCESS, text + " Its graphic does not reach this page.");
 }
 
 HWND CHotDogQuorBarwright::FindHostWindow()

@@ -128,8 +128,9 @@ private:
     // refused itself, before anything is started or written: the same HRESULT and words as the
     // refused put, shown to the user too. S_OK when every input was taken.
     HRESULT RefuseForRefusedInput();
-    // The answer after a request that could not start Barwright, or could not wait for it: the
-    // failure's HRESULT with error information in words. S_OK after any other request.
+    // The answer after a request that could not start Barwright, could not wait for it, or
+    // whose Barwright ended early without a result: the failure's HRESULT with error
+    // information in words. S_OK after any other request.
     HRESULT LaunchFailure();
     // Stores a text property; a text that cannot be stored whole is refused (the buffer left
     // empty) with an HRESULT and error information, and refusal records why.
@@ -139,6 +140,9 @@ private:
     // Records why this request could not start Barwright or wait for it: the system's error code
     // (0: none) and the words, which the calling member answers with.
     void FailLaunch(DWORD code, const std::string& words);
+    // A Barwright that ended without a result and with an exit code other than a user's close
+    // (0) fails the request: E_FAIL, with the exit's reason in the words.
+    void FailForEarlyEnd();
     // The request's note of its result file (ResultFile.h): made, written and held before the
     // file is made; false when it could not be (the request goes on without one).
     bool WriteRequestNote(const std::string& notePath, const std::string& resultPath);

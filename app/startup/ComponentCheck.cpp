@@ -5,6 +5,7 @@
 #include "util/FileUtils.h"
 #include "util/FilePlatform.h"
 #include "app/startup/widgets.h"
+#include "app/startup/NamedTurn.h"
 
 #include <cstdio>
 #include <system_error>
@@ -220,6 +221,11 @@ CString FileWithReason(const CString& path, DWORD error)
 
 int CWidgetsApp::CheckComponentsQuietly(CString* blockedFile, CString* failedFile)
 {
+    // Programs started together check one at a time: the first copies and registers what is
+    // missing, the others then find it in order. Without the turn they would copy over the same
+    // files and load them while they are written, and end with a sharing violation that no user
+    // made.
+    const CNamedTurn turn(kComponentsTurn);
     char systemFolder[kSystemFolderBuffer + 1] = {};
     const UINT length = ::GetSystemDirectoryA(systemFolder, kSystemFolderBuffer);
     if (!length || length >= (UINT)kSystemFolderBuffer)

@@ -22,6 +22,7 @@
 #include "app/services/WindowSystem.h"
 #include "app/startup/ComponentCheck.h"
 #include "app/startup/CopyTemplatesDlg.h"
+#include "app/startup/NamedTurn.h"
 #include "app/startup/StartFailure.h"
 #include "app/shell/TopLevelManager.h"
 #include "app/shell/VyButtonWindow.h"
@@ -106,6 +107,23 @@ const char* RegisterOwnerClass()
         ::RegisterClassA(&wc);
     }
     return kClass;
+}
+
+// Every close waiting in the thread's queue (of any window, or of none) is taken out, and one
+// close of the main dialog is posted in their place. The other system commands keep their order.
+void TakeCloseForMainDialog(HWND mainDialog)
+{
+    MSG message;
+    std::vector<MSG> others;
+    while (::PeekMessageA(&message, nullptr, WM_SYSCOMMAND, WM_SYSCOMMAND, PM_REMOVE)) {
+        if ((message.wParam & 0xFFF0) != SC_CLOSE)
+            others.push_back(message);
+    }
+    while (::PeekMessageA(&message, nullptr, WM_CLOSE, WM_CLOSE, PM_REMOVE)) {
+    }
+    for (const MSG& other : others)
+        ::PostMessageA(other.hwnd, other.message, other.wParam, other.lParam);
+    ::PostMessageA(mainDialog, WM_CLOSE, 0, 0);
 }
 
 void SetMainMessageBoxUp(int up)
@@ -487,10 +505,14 @@ void CWidgetsApp::UpdateStartupValues()
     if (!startup)
         return;
     WriteString(startup, "rootpath", m_rootPath);
-    DWORD running = 0;
-    if (!ReadDword(startup, "Running", running))
-        running = 0;
-    SetRegDWORD(startup, "Running", running + 1);
+    {
+        // Read and written in one turn: programs that start or end together count each other.
+        const CNamedTurn turn(kRunningCountTurn);
+        DWORD running = 0;
+        if (!ReadDword(startup, "Running", running))
+            running = 0;
+        SetRegDWORD(startup, "Running", running + 1);
+    }
     m_runningCounted = true;
     m_currentProject = ReadString(startup, "Proj");
     if (m_currentProject.IsEmpty())
@@ -815,8 +837,14 @@ BOOL CWidgetsApp::StartUp()
             if (completed && generator.CheckTypeFilesIfAsked())
                 ReloadDesignLibrary(m_mainDialog->GetTopLevelManager());
         }
+        // A close asked for during the run ended it and waits in the queue, whichever of the
+        // program's windows the user closed: the progress box and the splash go before the
+        // message loop would take it, so it becomes the main dialog's close.
+        const bool closeAsked = CAutoGenerateTemplates::IsCloseAsked();
         if (progress)
             ::DestroyWindow(progress);
+        if (closeAsked)
+            TakeCloseForMainDialog(m_mainDialog->m_hWnd);
         m_mainDialog->UpdateTitle();
         if (COptions* options = GetOptions())
             options->SetDefaultShadow();
@@ -858,13 +886,14 @@ int CWidgetsApp::ExitInstance()
     EndComponentThread();
     if (m_runningCounted) {
         if (HKEY startup = OpenStartupKey(nullptr)) {
-            DWORD running = 1;
-            if (!ReadDword(startup, "Running", running))
-                running = 1;
             CString blank;
             // This program's own swatch: another running program keeps using its own.
             if (blank.LoadString(IDS_SYSBLANK_FILE))
                 FileSystem::RemoveInstanceFile(m_rootPath + blank);
+            const CNamedTurn turn(kRunningCountTurn);
+            DWORD running = 1;
+            if (!ReadDword(startup, "Running", running))
+                running = 1;
             SetRegDWORD(startup, "Running", running > 0 ? running - 1 : 0);
             CloseRegKey(startup);
         }

@@ -330,6 +330,70 @@ TEST(LibraryStart, AFirstStartClosedWhileItMakesTheLibraryIsFinishedByTheNext)
         EXPECT_TRUE(whole.count(file.first)) << file.first << " left over";
 }
 
+namespace {
+
+// The progress box the first start shows while it makes the library: the visible window the main
+// dialog owns.
+HWND ProgressBoxOf(DWORD processId, HWND dialog)
+{
+    return dialog ? FindWindowOf(processId, [&](HWND window) { return GetWindow(window, GW_OWNER) == dialog; })
+                  : nullptr;
+}
+
+}  // namespace
+
+// A first start closed while it makes the library as the window manager closes a window (its
+// close box, Alt+F4): Wine posts the window the system command Close. Of the progress box, and
+// of the main dialog that waits hidden behind it: the program ends, and the next start finishes
+// the library.
+TEST(LibraryStart, AFirstStartClosedByTheWindowManagerEndsAndTheNextFinishesTheLibrary)
+{
+    ASSERT_FALSE(Dist().empty()) << "BW_DIST not set";
+    const SiteProgramRoot own("e2e-library-window-closed-root");
+    ASSERT_EQ("", own.Ready());
+    struct Case {
+        const char* window;
+        HWND (*find)(DWORD processId, HWND dialog);
+    };
+    const Case cases[] = {
+        {"the progress box", ProgressBoxOf},
+        {"the hidden main dialog", [](DWORD, HWND dialog) { return dialog; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string("closing ") + c.window);
+        ProgramProcess program(own.Root(), false, true);
+        ASSERT_TRUE(program.Started());
+        const size_t before = ThumbnailsMade(own.Root());
+        HWND dialog = nullptr, target = nullptr;
+        const bool running = bwtest::WaitFollowingProgress(
+            [&] {
+                if (WaitForSingleObject(program.Handle(), 0) == WAIT_OBJECT_0)
+                    return true;
+                dialog = MainDialogOf(program.Id());
+                target = c.find(program.Id(), dialog);
+                return target && ProgressBoxOf(program.Id(), dialog) && ThumbnailsMade(own.Root()) > before;
+            },
+            {{program.Handle()}, nullptr}, 60000, nullptr, 20);
+        ASSERT_TRUE(running && target) << "the library run did not start";
+        ASSERT_NE(WAIT_OBJECT_0, WaitForSingleObject(program.Handle(), 0)) << "the program ended by itself";
+        // As the window manager's request reaches a window that takes input.
+        ASSERT_TRUE(IsWindowEnabled(target));
+        PostMessageA(target, WM_SYSCOMMAND, SC_CLOSE, 0);
+        DWORD exitCode = 1;
+        ASSERT_TRUE(program.CloseAndWait(nullptr, &exitCode)) << "the program did not end after the close";
+        EXPECT_EQ(0u, exitCode);
+        EXPECT_EQ(1u, GenerateAsked()) << "the run was through before the close";
+    }
+
+    ProgramProcess program(own.Root(), false, true);
+    ASSERT_TRUE(program.Started());
+    HWND window = program.WaitForMainWindow();
+    ASSERT_TRUE(window) << "no main window";
+    EXPECT_EQ(0u, GenerateAsked()) << "the last start did not finish the library";
+    DWORD exitCode = 1;
+    EXPECT_TRUE(program.CloseAndWait(window, &exitCode)) << "the program did not exit";
+}
+
 // A start of the program (its search gallery reads every project's list, and the Templates card
 // shows it) with a project whose list lacks a graphic of the folder: the project's files stay
 // byte for byte as they were, and no file is added there.

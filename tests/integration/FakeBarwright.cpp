@@ -10,6 +10,8 @@
 //   BW_FAKE_STARTED name of an event set once the log is written
 //   BW_FAKE_HOLD    name of an event the program waits for before it ends (at most a minute, times the patience),
 //                   so that it stays open while a test does something else
+//   BW_FAKE_EXIT    the exit code to end with (decimal, or hexadecimal after 0x); unset: 0,
+//                   as a user's close ends the program
 #include <windows.h>
 
 #include "tests/Patience.h"
@@ -115,5 +117,6 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int)
     Environment("BW_FAKE_POST", &post);
     if (post && hostWindow != 0)
         PostMessageA(reinterpret_cast<HWND>(static_cast<LONG_PTR>(hostWindow)), WM_APP + 7, 0, 0);
-    return 0;
+    const std::string exitCode = Environment("BW_FAKE_EXIT");
+    ExitProcess(static_cast<UINT>(std::strtoul(exitCode.c_str(), nullptr, 0)));
 }

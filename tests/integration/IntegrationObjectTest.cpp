@@ -294,6 +294,7 @@ protected:
         SetEnvironmentVariableA("BW_FAKE_POST", nullptr);
         SetEnvironmentVariableA("BW_FAKE_STARTED", nullptr);
         SetEnvironmentVariableA("BW_FAKE_HOLD", nullptr);
+        SetEnvironmentVariableA("BW_FAKE_EXIT", nullptr);
         // The documents' folders the cases name exist, as an editor's document's folder does.
         for (const char* folder : kDocumentFolders)
             CreateDirectoryA(folder, nullptr);
@@ -1941,4 +1942,58 @@ TEST_F(IntegrationObject, ARequestThatCannotStartBarwrightFailsInWords)
     long result = 99;
     EXPECT_EQ(object->InsertNew(&result), S_OK);
     EXPECT_TRUE(LastRun().started);
+}
+
+// A Barwright that ended without a result, with an exit code other than a user's close, fails
+// the request in words that give the exit's reason; a result written before such an end still
+// counts, and a close without saving (code 0) is no failure.
+TEST_F(IntegrationObject, ABarwrightThatEndedEarlyFailsTheRequestInWords)
+{
+    EditorWindow editor("FrontPageExplorerWindow40");
+    object->put_DocPath(Bstr("C:\\Sites\\index.htm"));
+    struct Case {
+        const char* exitCode;
+        const char* result;    // BW_FAKE_RESULT, null for none
+        const wchar_t* words;  // null: no failure
+        long insertAnswer;
+    };
+    const Case cases[] = {
+        {"104", nullptr, L"an outside component could not be checked or registered (exit code 104)", 0},
+        {"106", nullptr, L"the main dialog's window was not made (exit code 106)", 0},
+        {"0xC0000005", nullptr, L"ended unexpectedly before its graphic was made (exit code 0xC0000005)", 0},
+        {"0", nullptr, nullptr, 0},
+        {"104", "LiveHTML=\"<b>\"\\n", nullptr, -1},
+    };
+    struct Member {
+        const char* name;
+        HRESULT (STDMETHODCALLTYPE IHotDogQuorBarwright::*call)(long*);
+    };
+    const Member members[] = {{"InsertNew", &IHotDogQuorBarwright::InsertNew},
+                              {"Update", &IHotDogQuorBarwright::Update}};
+    DialogCatcher catcher;
+    for (const Case& c : cases) {
+        for (const Member& m : members) {
+            const std::string name = std::string("exit ") + c.exitCode + (c.result ? " after a result, " : ", ") + m.name;
+            SetEnvironmentVariableA("BW_FAKE_EXIT", c.exitCode);
+            SetEnvironmentVariableA("BW_FAKE_RESULT", c.result);
+            SetErrorInfo(0, nullptr);
+            long result = 99;
+            const HRESULT hr = (object->*m.call)(&result);
+            EXPECT_TRUE(LastRun().started) << name;
+            if (c.words) {
+                EXPECT_EQ(hr, E_FAIL) << name << ": " << std::hex << hr;
+                const std::wstring words = CallerErrorWords();
+                EXPECT_NE(words.find(L"Barwright ended"), std::wstring::npos) << name;
+                EXPECT_NE(words.find(c.words), std::wstring::npos) << name;
+            } else {
+                EXPECT_TRUE(SUCCEEDED(hr)) << name << ": " << std::hex << hr;
+            }
+            if (m.call == &IHotDogQuorBarwright::Update)
+                EXPECT_EQ(hr, c.words ? E_FAIL : c.insertAnswer ? S_FALSE : S_OK) << name;
+            else
+                EXPECT_EQ(result, c.insertAnswer) << name;
+            EXPECT_EQ(TempFiles(), 0) << name;
+        }
+    }
+    EXPECT_TRUE(catcher.shown.empty());
 }
