@@ -458,7 +458,7 @@ TEST(FileOps, TheUsersDataFolderIsMadeWithTheFoldersAboveIt) {
             EXPECT_EQ(S(data), "") << c.label;
             EXPECT_FALSE(fs::exists(root / "nowhere")) << c.label;
         }
-        EXPECT_FALSE(fs::exists("relative-data")) << c.label;
+        EXPECT_EQ(fs::remove_all("relative-data"), 0u) << c.label;  // (nothing made in the working folder)
     }
     for (const auto& [name, value] : {std::pair{"HOME", home}, std::pair{"XDG_DATA_HOME", xdg}})
         value ? ::setenv(name, value->c_str(), 1) : ::unsetenv(name);
