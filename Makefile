@@ -29,13 +29,13 @@ build-win32:
 
 # Every phase timed; the times are printed at the end, whatever the tests' outcome. The builds
 # run in turn, and each group of tests starts as soon as the build it needs is done, beside the
-# builds still running and the other groups (tools/run-tests).
+# builds still running and the other groups (tools/run-tests). Set-up runs as the user; the
+# builds and tests with a home of their own, empty at the start (tools/own-home).
 test:
 	@rm -f build/phase-times build/phase-notes build/phase-slowest build/phase-begin
 	@tools/phase --begin
 	@tools/phase set-up $(MAKE) --no-print-directory setup
-	@tools/wine-templates
-	@tools/run-tests --build; status=$$?; tools/phase --report; exit $$status
+	@tools/own-home sh -c 'tools/wine-templates && exec tools/run-tests --build'; status=$$?; tools/phase --report; exit $$status
 
 # The readers' fuzz targets under clang's libFuzzer: FUZZ_SECONDS each (default 60), FUZZ_JOBS at
 # a time (default 2).
@@ -49,4 +49,4 @@ run: setup
 	@tools/run-program
 
 clean:
-	rm -rf build/host build/win32 build/win64 build/fuzz build/wine-* build/run-* build/test-logs build/phase-times build/phase-notes build/phase-slowest build/phase-begin
+	rm -rf build/host build/win32 build/win64 build/fuzz build/wine-* build/run-* build/home build/test-logs build/phase-times build/phase-notes build/phase-slowest build/phase-begin

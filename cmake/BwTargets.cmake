@@ -216,6 +216,49 @@ function(bw_add_test name)
   endforeach()
 endfunction()
 
+# Every ctest entry runs with a home of its own, build/<preset>/test-home/ENTRY, emptied at the
+# start of each ctest run (by the entry test_homes, which every entry requires): its HOME, its
+# temporary folder (TMPDIR) and so the user's data folder, where the program keeps its key and its
+# logs (~/.local/share, made by the program as on a fresh account: the XDG folders are unset).
+# No test reads or writes the profile of whoever runs it, and each finds what a fresh machine
+# would. (Under Wine the Windows profile is the prefix's: each GUI test has a prefix of its own,
+# the windowless ones share their run's, both under build/.) The caches a test needs are passed
+# by their own paths: the Wine prefix templates (BARWRIGHT_CACHE, as this configure found it).
+# add_test itself gives each entry its home, whoever adds it; bw_test_homes, once every test is
+# added, adds the entry that empties them.
+if(DEFINED ENV{BARWRIGHT_CACHE} AND NOT "$ENV{BARWRIGHT_CACHE}" STREQUAL "")
+  set(BW_CACHE_FOR_TESTS "$ENV{BARWRIGHT_CACHE}")
+elseif(DEFINED ENV{XDG_CACHE_HOME} AND NOT "$ENV{XDG_CACHE_HOME}" STREQUAL "")
+  set(BW_CACHE_FOR_TESTS "$ENV{XDG_CACHE_HOME}/barwright")
+else()
+  set(BW_CACHE_FOR_TESTS "$ENV{HOME}/.cache/barwright")
+endif()
+set(BW_TEST_HOMES_DIR ${CMAKE_BINARY_DIR}/test-home)
+set_property(GLOBAL PROPERTY BW_TEST_HOMES "")
+function(add_test)
+  _add_test(${ARGV})
+  set(test ${ARGV0})
+  if(ARGV0 STREQUAL "NAME")
+    set(test ${ARGV1})
+  endif()
+  set(home ${BW_TEST_HOMES_DIR}/${test})
+  set_property(TEST ${test} APPEND PROPERTY ENVIRONMENT_MODIFICATION
+    "HOME=set:${home}" "TMPDIR=set:${home}/tmp" "BARWRIGHT_CACHE=set:${BW_CACHE_FOR_TESTS}"
+    "XDG_DATA_HOME=unset:" "XDG_CONFIG_HOME=unset:" "XDG_CACHE_HOME=unset:" "XDG_STATE_HOME=unset:")
+  set_property(TEST ${test} APPEND PROPERTY FIXTURES_REQUIRED bw_test_homes)
+  set_property(GLOBAL APPEND PROPERTY BW_TEST_HOMES ${test})
+endfunction()
+
+function(bw_test_homes)
+  get_property(tests GLOBAL PROPERTY BW_TEST_HOMES)
+  set(list_file ${CMAKE_BINARY_DIR}/test-homes.txt)
+  list(JOIN tests "\n" text)
+  file(WRITE ${list_file} "${text}\n")
+  _add_test(NAME test_homes COMMAND ${CMAKE_COMMAND} -DHOMES=${BW_TEST_HOMES_DIR} -DLIST=${list_file}
+                                    -P ${CMAKE_SOURCE_DIR}/cmake/TestHomes.cmake)
+  set_tests_properties(test_homes PROPERTIES FIXTURES_SETUP bw_test_homes)
+endfunction()
+
 # bw_portable_library(name SOURCES ... [LIBS ...]): a static library of the portable core,
 # built on both presets.
 function(bw_portable_library name)

@@ -709,17 +709,37 @@ CString GetSystemTempPath() {
     return Backslashed(p.c_str());
 }
 
+// The user's folder for the data of programs: $XDG_DATA_HOME (a whole path; a relative one is
+// no such folder and passed over), else ~/.local/share. Made where it is missing, with every
+// folder above it that is missing too (a fresh account has no ~/.local): the walk goes down from
+// the root one folder at a time, each opened from the one above; one that is missing is made
+// there (readable by the user alone, as these folders are) and entered without following a link
+// of its name, so a link put in its place meanwhile leads nowhere. The folders that are there
+// already are the user's choice and followed, links among them. Empty where it cannot be made.
 CString GetLocalAppDataFolder() {
     std::string p;
-    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg)
+    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg == '/')
         p = xdg;
     else if (const char* home = std::getenv("HOME"); home && *home)
         p = std::string(home) + "/.local/share";
     else
         return CString();
-    struct stat st;
-    if (Calls().statAt(AT_FDCWD, p.c_str(), &st, 0) != 0 && Calls().mkdirAt(AT_FDCWD, p.c_str(), 0777) != 0)
+    int folder = Calls().open(p[0] == '/' ? "/" : ".", kFolderOpen, 0);
+    for (std::size_t at = 0; folder >= 0 && at < p.size();) {
+        const std::size_t end = std::min(p.find('/', at), p.size());
+        const std::string name = p.substr(at, end - at);
+        at = end + 1;
+        if (name.empty() || name == ".")
+            continue;
+        int next = Calls().openAt(folder, name.c_str(), kFolderOpen, 0);
+        if (next < 0 && errno == ENOENT && (Calls().mkdirAt(folder, name.c_str(), 0700) == 0 || errno == EEXIST))
+            next = Calls().openAt(folder, name.c_str(), kFolderOpen | O_NOFOLLOW, 0);
+        CloseKeepingError(folder);
+        folder = next;
+    }
+    if (folder < 0)
         return CString();
+    Calls().close(folder);
     return Backslashed(p.c_str());
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -391,5 +392,77 @@ TEST(FileOps, ARefusedCallIsNeverReportedDone) {
     FileSystem::SetCallFaults(nullptr);
     EXPECT_EQ(watch.done, std::vector<std::string>{S(dir / "file")});
 }
+
+#ifndef _WIN32
+// The user's data folder is made with every folder above it that is missing (a fresh account has
+// no ~/.local), and a key made there; a folder there already is followed where it is a link, but
+// a link that leads nowhere or a file in the way leaves no folder.
+TEST(FileOps, TheUsersDataFolderIsMadeWithTheFoldersAboveIt) {
+    namespace fs = std::filesystem;
+    const struct {
+        const char* label;
+        void (*prepare)(const fs::path& home);
+        const char* xdg;      // XDG_DATA_HOME: below the home; "=..." as given; null: unset
+        const char* folder;   // the folder answered, below the home; null: none
+    } cases[] = {
+        {"no ~/.local", [](const fs::path&) {}, nullptr, ".local/share"},
+        {"~/.local without share", [](const fs::path& home) { fs::create_directory(home / ".local"); }, nullptr,
+         ".local/share"},
+        {"XDG_DATA_HOME with missing parents", [](const fs::path&) {}, "data/of/user", "data/of/user"},
+        {"a relative XDG_DATA_HOME passed over", [](const fs::path&) {}, "=relative-data", ".local/share"},
+        {"~/.local a link to a folder",
+         [](const fs::path& home) {
+             fs::create_directory(home / "elsewhere");
+             fs::create_directory_symlink(home / "elsewhere", home / ".local");
+         },
+         nullptr, "elsewhere/share"},
+        {"~/.local a file", [](const fs::path& home) { std::FILE* f = std::fopen((home / ".local").c_str(), "w");
+             if (f) std::fclose(f); }, nullptr, nullptr},
+        {"~/.local a link leading nowhere",
+         [](const fs::path& home) { fs::create_directory_symlink(home / "nowhere", home / ".local"); }, nullptr,
+         nullptr},
+    };
+    const auto saved = [](const char* name) {
+        const char* value = std::getenv(name);
+        return value ? std::optional<std::string>(value) : std::nullopt;
+    };
+    const std::optional<std::string> home = saved("HOME"), xdg = saved("XDG_DATA_HOME");
+    for (const auto& c : cases) {
+        ScratchFolder dir;
+        std::string homePath = S(dir.Path());
+        std::replace(homePath.begin(), homePath.end(), '\\', '/');
+        const fs::path root(homePath);
+        c.prepare(root);
+        ::setenv("HOME", homePath.c_str(), 1);
+        if (!c.xdg)
+            ::unsetenv("XDG_DATA_HOME");
+        else
+            ::setenv("XDG_DATA_HOME", c.xdg[0] == '=' ? c.xdg + 1 : (root / c.xdg).c_str(), 1);
+        const CString folder = FileSystem::GetLocalAppDataFolder();
+        const CString data = CFileUtils::GetUserDataFolder();
+        bool signs = false;
+        if (!data.IsEmpty()) {
+            FileSystem::SetInstallationKeyFolder(data);
+            signs = !FileSystem::SignWithInstallationKey("text").empty();
+            FileSystem::SetInstallationKeyFolder(TestKeyFolder());
+        }
+        if (c.folder) {
+            const std::string below = c.xdg ? c.folder : ".local/share";
+            std::string expected = (root / below).string();
+            std::replace(expected.begin(), expected.end(), '/', '\\');
+            EXPECT_EQ(S(folder), expected) << c.label;
+            EXPECT_TRUE(fs::is_directory(root / c.folder / "Barwright")) << c.label;
+            EXPECT_TRUE(signs) << c.label;
+        } else {
+            EXPECT_EQ(S(folder), "") << c.label;
+            EXPECT_EQ(S(data), "") << c.label;
+            EXPECT_FALSE(fs::exists(root / "nowhere")) << c.label;
+        }
+        EXPECT_EQ(fs::remove_all("relative-data"), 0u) << c.label;  // (nothing made in the working folder)
+    }
+    for (const auto& [name, value] : {std::pair{"HOME", home}, std::pair{"XDG_DATA_HOME", xdg}})
+        value ? ::setenv(name, value->c_str(), 1) : ::unsetenv(name);
+}
+#endif
 
 }  // namespace

@@ -233,7 +233,8 @@ inline std::map<std::string, std::string> FolderSnapshot(const CString& folder) 
 
 // This installation's key for the tests: one folder under the system temporary folder, the same
 // for every test process (a child it starts signs as it does), read before any test arms a fault
-// (the key is read once per process).
+// (the key is read once per process). Under ctest that folder is the entry's own, emptied at the
+// start of each run (cmake/BwTargets.cmake, bw_test_homes); under Wine the test prefix's.
 #include <gtest/gtest.h>
 
 #include "util/InstallationKey.h"
