@@ -57,7 +57,8 @@ function(bw_test_timeout out patience)
   set(${out} ${timeout} PARENT_SCOPE)
 endfunction()
 
-# Every ctest entry is bounded: one added by add_test anywhere in the tree gets the usual bound
+# Every ctest entry is bounded and has a home of its own: one added by add_test anywhere in the
+# tree gets the usual bound
 # (stretched by the emulated set's patience) at once; a folder may set a shorter one after. So
 # no entry can hang a run (tests/tools/test-bounds-check checks the whole list).
 function(add_test)
@@ -73,6 +74,13 @@ function(add_test)
   endif()
   bw_test_timeout(timeout ${patience})
   set_tests_properties(${test} PROPERTIES TIMEOUT ${timeout})
+  # And a home of its own (below: BW_TEST_HOMES_DIR, emptied by the entry test_homes).
+  set(home ${BW_TEST_HOMES_DIR}/${test})
+  set_property(TEST ${test} APPEND PROPERTY ENVIRONMENT_MODIFICATION
+    "HOME=set:${home}" "TMPDIR=set:${home}/tmp" "BARWRIGHT_CACHE=set:${BW_CACHE_FOR_TESTS}"
+    "XDG_DATA_HOME=unset:" "XDG_CONFIG_HOME=unset:" "XDG_CACHE_HOME=unset:" "XDG_STATE_HOME=unset:")
+  set_property(TEST ${test} APPEND PROPERTY FIXTURES_REQUIRED bw_test_homes)
+  set_property(GLOBAL APPEND PROPERTY BW_TEST_HOMES ${test})
 endfunction()
 
 include(${CMAKE_CURRENT_LIST_DIR}/TestShards.cmake)
@@ -235,19 +243,7 @@ else()
 endif()
 set(BW_TEST_HOMES_DIR ${CMAKE_BINARY_DIR}/test-home)
 set_property(GLOBAL PROPERTY BW_TEST_HOMES "")
-function(add_test)
-  _add_test(${ARGV})
-  set(test ${ARGV0})
-  if(ARGV0 STREQUAL "NAME")
-    set(test ${ARGV1})
-  endif()
-  set(home ${BW_TEST_HOMES_DIR}/${test})
-  set_property(TEST ${test} APPEND PROPERTY ENVIRONMENT_MODIFICATION
-    "HOME=set:${home}" "TMPDIR=set:${home}/tmp" "BARWRIGHT_CACHE=set:${BW_CACHE_FOR_TESTS}"
-    "XDG_DATA_HOME=unset:" "XDG_CONFIG_HOME=unset:" "XDG_CACHE_HOME=unset:" "XDG_STATE_HOME=unset:")
-  set_property(TEST ${test} APPEND PROPERTY FIXTURES_REQUIRED bw_test_homes)
-  set_property(GLOBAL APPEND PROPERTY BW_TEST_HOMES ${test})
-endfunction()
+# (add_test itself, above, gives each entry its home.)
 
 function(bw_test_homes)
   get_property(tests GLOBAL PROPERTY BW_TEST_HOMES)
@@ -256,7 +252,7 @@ function(bw_test_homes)
   file(WRITE ${list_file} "${text}\n")
   _add_test(NAME test_homes COMMAND ${CMAKE_COMMAND} -DHOMES=${BW_TEST_HOMES_DIR} -DLIST=${list_file}
                                     -P ${CMAKE_SOURCE_DIR}/cmake/TestHomes.cmake)
-  set_tests_properties(test_homes PROPERTIES FIXTURES_SETUP bw_test_homes)
+  set_tests_properties(test_homes PROPERTIES FIXTURES_SETUP bw_test_homes TIMEOUT 600)
 endfunction()
 
 # bw_portable_library(name SOURCES ... [LIBS ...]): a static library of the portable core,
