@@ -227,7 +227,34 @@ struct NoTimes {
 };
 #else
 struct NoTimes {
-    static int Birth(int, struct timespec*) { return -1; }
+    // (Save the one folder KeepsItsTime names: its time is kept, one of its own.)
+    static inline bool oneKept = false;
+    static inline dev_t keptDevice = 0;
+    static inline ino_t keptInode = 0;
+    static int Birth(int fd, struct timespec* birth) {
+        struct stat status;
+        if (oneKept && ::fstat(fd, &status) == 0 && status.st_dev == keptDevice && status.st_ino == keptInode) {
+            birth->tv_sec = 1;
+            birth->tv_nsec = 0;
+            return 0;
+        }
+        return -1;
+    }
+};
+// While it lives, folder keeps its time where NoTimesKept takes every other folder's away (a
+// commit across a folder that keeps it and one that does not).
+class KeepsItsTime {
+public:
+    explicit KeepsItsTime(const CString& folder) {
+        struct stat status;
+        EXPECT_EQ(::stat(Native(folder).c_str(), &status), 0);
+        NoTimes::keptDevice = status.st_dev;
+        NoTimes::keptInode = status.st_ino;
+        NoTimes::oneKept = true;
+    }
+    ~KeepsItsTime() { NoTimes::oneKept = false; }
+    KeepsItsTime(const KeepsItsTime&) = delete;
+    KeepsItsTime& operator=(const KeepsItsTime&) = delete;
 };
 #endif
 class NoTimesKept {
@@ -797,53 +824,68 @@ TEST(FolderIdentity, EachFolderByItsOwnJournalEndsTheCommitWhole) {
 // made), after which another program rewrote a file the save replaces: whichever folder is
 // repaired first, the commit is left as found
 // (every working file and both journals as they were) and the user hears that a file of the save
-// changed, not that its files do not show how far it got. (Where no folder keeps its time, each
-// goes by its own journal: the site's repair must not put its folder back alone.)
+// changed, not that its files do not show how far it got. (Where a folder keeps no time, each
+// goes by its own journal: the site's repair must not put its folder back alone, nor the project's
+// its own, also where the site, whose file changed, keeps its time.)
 TEST(FolderIdentity, ASaveWhoseFileAnotherProgramChangedIsLeftAsFoundWithItsWorkingFiles) {
     const auto has = [](const CString& folder, const char* form) {
         const std::map<std::string, std::string> files = WorkingFiles(folder);
         return std::any_of(files.begin(), files.end(), [&](const auto& each) { return each.first.find(form) != std::string::npos; });
     };
-    for (const char* from : {"site", "project"}) {
-        const std::string label = std::string("repaired from the ") + from;
-        const ScratchFolder root;
-        CString site, project;
-        // (The first step at which both journals are made: nothing is set aside yet.)
-        for (int step = 0;; ++step) {
-            ASSERT_LT(step, 40) << label;
-            const CString tried = root / std::to_string(step).c_str();
-            site = tried + "\\site";
-            project = tried + "\\project";
-            ASSERT_TRUE(FileSystem::CreateFolder(tried) && FileSystem::CreateFolder(site) && FileSystem::CreateFolder(project))
-                << label;
-            ASSERT_FALSE(StoppedBarSave(site, project, step)) << label;
-            if (has(site, ".~jnl") && has(project, ".~jnl"))
-                break;
-        }
-        ASSERT_TRUE(has(site, ".~tmp") && has(project, ".~tmp")) << label;
-        ASSERT_FALSE(has(site, ".~old") || has(project, ".~old")) << label;
-        // Another program rewrites the site's script (straight to the system: the layer keeps its
-        // hands off a file a journal names).
-        std::ofstream(std::filesystem::path(Native(site + "\\" + kSiteNames[0])), std::ios::binary) << "theirs";
-        std::string theirs;
-        ASSERT_TRUE(FileSystem::ReadWholeFile(site + "\\" + kSiteNames[0], theirs) && theirs == "theirs") << label;
-        const std::map<std::string, std::string> siteBefore = FolderSnapshot(site), projectBefore = FolderSnapshot(project);
-        std::vector<FileSystem::Repair> repairs;
-        {
-            const NoTimesKept noTimes;
-            for (const CString& folder : {std::string(from) == "site" ? site : project, std::string(from) == "site" ? project : site}) {
-                const std::vector<FileSystem::Repair> each = FileSystem::RecoverFolder(folder);
-                repairs.insert(repairs.end(), each.begin(), each.end());
+    // Which folder keeps its time (the host alone can give a folder a time of its own here).
+    std::vector<const char*> keeping = {""};
+#ifndef _WIN32
+    keeping.push_back("site");
+    keeping.push_back("project");
+#endif
+    for (const char* keeps : keeping)
+        for (const char* from : {"site", "project"}) {
+            const std::string label = std::string("repaired from the ") + from +
+                                      (*keeps ? std::string(", the ") + keeps + " keeps its time" : "");
+            const ScratchFolder root;
+            CString site, project;
+#ifndef _WIN32
+            std::unique_ptr<KeepsItsTime> kept;
+#endif
+            // (The first step at which both journals are made: nothing is set aside yet.)
+            for (int step = 0;; ++step) {
+                ASSERT_LT(step, 40) << label;
+                const CString tried = root / std::to_string(step).c_str();
+                site = tried + "\\site";
+                project = tried + "\\project";
+                ASSERT_TRUE(FileSystem::CreateFolder(tried) && FileSystem::CreateFolder(site) && FileSystem::CreateFolder(project))
+                    << label;
+#ifndef _WIN32
+                kept.reset(*keeps ? new KeepsItsTime(std::string(keeps) == "site" ? site : project) : nullptr);
+#endif
+                ASSERT_FALSE(StoppedBarSave(site, project, step)) << label;
+                if (has(site, ".~jnl") && has(project, ".~jnl"))
+                    break;
+            }
+            ASSERT_TRUE(has(site, ".~tmp") && has(project, ".~tmp")) << label;
+            ASSERT_FALSE(has(site, ".~old") || has(project, ".~old")) << label;
+            // Another program rewrites the site's script (straight to the system: the layer keeps its
+            // hands off a file a journal names).
+            std::ofstream(std::filesystem::path(Native(site + "\\" + kSiteNames[0])), std::ios::binary) << "theirs";
+            std::string theirs;
+            ASSERT_TRUE(FileSystem::ReadWholeFile(site + "\\" + kSiteNames[0], theirs) && theirs == "theirs") << label;
+            const std::map<std::string, std::string> siteBefore = FolderSnapshot(site), projectBefore = FolderSnapshot(project);
+            std::vector<FileSystem::Repair> repairs;
+            {
+                const NoTimesKept noTimes;
+                for (const CString& folder : {std::string(from) == "site" ? site : project, std::string(from) == "site" ? project : site}) {
+                    const std::vector<FileSystem::Repair> each = FileSystem::RecoverFolder(folder);
+                    repairs.insert(repairs.end(), each.begin(), each.end());
+                }
+            }
+            EXPECT_TRUE(FolderSnapshot(site) == siteBefore) << label << ": the site changed";
+            EXPECT_TRUE(FolderSnapshot(project) == projectBefore) << label << ": the project changed";
+            ASSERT_FALSE(repairs.empty()) << label;
+            for (const FileSystem::Repair& repair : repairs) {
+                EXPECT_FALSE(repair.left.empty()) << label;
+                EXPECT_EQ(repair.why, FileSystem::kLeftChanged) << label;
             }
         }
-        EXPECT_TRUE(FolderSnapshot(site) == siteBefore) << label << ": the site changed";
-        EXPECT_TRUE(FolderSnapshot(project) == projectBefore) << label << ": the project changed";
-        ASSERT_FALSE(repairs.empty()) << label;
-        for (const FileSystem::Repair& repair : repairs) {
-            EXPECT_FALSE(repair.left.empty()) << label;
-            EXPECT_EQ(repair.why, FileSystem::kLeftChanged) << label;
-        }
-    }
 }
 
 // The commit's first journal (the site's) carried alone into a folder made again where the site

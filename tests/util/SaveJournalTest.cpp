@@ -1716,6 +1716,10 @@ TEST(BarSaveJournal, APartlyPutRightSaveSaysWhichFolderHoldsWhich) {
         {"finished in both", {{"C:\\site", V::kSaves}, {"C:\\p", V::kSaves}}, {}, {}, H::kFinished},
         {"its own journal left above its files", {{"C:\\site", V::kEarlier}}, {"C:\\site\\main.js.~jnl1-2"}, {},
          H::kRolledBack},
+        // (Nothing read: a journal reached through a link, or one whose folder was not found. The
+        // box is shown all the same.)
+        {"left as found, nothing read", {}, {"C:\\p\\bar.qtw.~jnl1-2"}, {}, H::kLeftAsFound},
+        {"not reached, nothing read", {}, {}, {"C:\\p\\bar.qtw.~jnl1-2"}, H::kLeftAsFound},
     };
     for (const auto& row : rows) {
         FileSystem::Repair repair;
