@@ -640,15 +640,21 @@ CString RepairFileList(const Repair& repair, std::size_t room) {
             add("This list is kept in " + repair.leftNote);
         return all;
     };
-    // A few folders' lines at most (the note keeps them all), with as many names as the room
-    // takes, never fewer than one in a list (names before counts); then, where even so the box
-    // would not fit a screen, fewer folders' lines.
-    std::size_t most = 8, reads = std::min<std::size_t>(repair.read.size(), 6);
+    // Every folder's line, with as many names as the room takes, never fewer than one in a list
+    // (names before counts); then, where even so the box would not fit a screen, fewer folders'
+    // lines (the note keeps them all). A count never stands for one folder alone: its line says
+    // more in little more room.
+    const std::size_t all = repair.read.size();
+    std::size_t most = 8, reads = all;
     CString list = text(most, reads);
     while (most > 1 && static_cast<std::size_t>(list.GetLength()) > room)
         list = text(--most, reads);
-    while (reads > 1 && static_cast<std::size_t>(list.GetLength()) > room)
-        list = text(most, --reads);
+    while (reads > 1 && static_cast<std::size_t>(list.GetLength()) > room) {
+        reads -= reads == all && all > 2 ? 2 : 1;
+        if (reads + 1 == all)
+            break;
+        list = text(most, reads);
+    }
     return list;
 }
 

@@ -227,7 +227,33 @@ struct NoTimes {
 };
 #else
 struct NoTimes {
-    static int Birth(int, struct timespec*) { return -1; }
+    // (Save the folders KeepsItsTime names: each keeps a time of its own.)
+    static inline std::vector<std::pair<dev_t, ino_t>> kept;
+    static int Birth(int fd, struct timespec* birth) {
+        struct stat status;
+        if (!kept.empty() && ::fstat(fd, &status) == 0 &&
+            std::find(kept.begin(), kept.end(), std::make_pair(status.st_dev, status.st_ino)) != kept.end()) {
+            birth->tv_sec = 1;
+            birth->tv_nsec = 0;
+            return 0;
+        }
+        return -1;
+    }
+};
+// While it lives, each of folders keeps its time where NoTimesKept takes every other folder's away
+// (a commit across a folder that keeps it and one that does not).
+class KeepsItsTime {
+public:
+    explicit KeepsItsTime(std::initializer_list<CString> folders) {
+        for (const CString& folder : folders) {
+            struct stat status;
+            EXPECT_EQ(::stat(Native(folder).c_str(), &status), 0);
+            NoTimes::kept.emplace_back(status.st_dev, status.st_ino);
+        }
+    }
+    ~KeepsItsTime() { NoTimes::kept.clear(); }
+    KeepsItsTime(const KeepsItsTime&) = delete;
+    KeepsItsTime& operator=(const KeepsItsTime&) = delete;
 };
 #endif
 class NoTimesKept {
@@ -797,53 +823,68 @@ TEST(FolderIdentity, EachFolderByItsOwnJournalEndsTheCommitWhole) {
 // made), after which another program rewrote a file the save replaces: whichever folder is
 // repaired first, the commit is left as found
 // (every working file and both journals as they were) and the user hears that a file of the save
-// changed, not that its files do not show how far it got. (Where no folder keeps its time, each
-// goes by its own journal: the site's repair must not put its folder back alone.)
+// changed, not that its files do not show how far it got. (Where a folder keeps no time, each
+// goes by its own journal: the site's repair must not put its folder back alone, nor the project's
+// its own, also where the site, whose file changed, keeps its time.)
 TEST(FolderIdentity, ASaveWhoseFileAnotherProgramChangedIsLeftAsFoundWithItsWorkingFiles) {
     const auto has = [](const CString& folder, const char* form) {
         const std::map<std::string, std::string> files = WorkingFiles(folder);
         return std::any_of(files.begin(), files.end(), [&](const auto& each) { return each.first.find(form) != std::string::npos; });
     };
-    for (const char* from : {"site", "project"}) {
-        const std::string label = std::string("repaired from the ") + from;
-        const ScratchFolder root;
-        CString site, project;
-        // (The first step at which both journals are made: nothing is set aside yet.)
-        for (int step = 0;; ++step) {
-            ASSERT_LT(step, 40) << label;
-            const CString tried = root / std::to_string(step).c_str();
-            site = tried + "\\site";
-            project = tried + "\\project";
-            ASSERT_TRUE(FileSystem::CreateFolder(tried) && FileSystem::CreateFolder(site) && FileSystem::CreateFolder(project))
-                << label;
-            ASSERT_FALSE(StoppedBarSave(site, project, step)) << label;
-            if (has(site, ".~jnl") && has(project, ".~jnl"))
-                break;
-        }
-        ASSERT_TRUE(has(site, ".~tmp") && has(project, ".~tmp")) << label;
-        ASSERT_FALSE(has(site, ".~old") || has(project, ".~old")) << label;
-        // Another program rewrites the site's script (straight to the system: the layer keeps its
-        // hands off a file a journal names).
-        std::ofstream(std::filesystem::path(Native(site + "\\" + kSiteNames[0])), std::ios::binary) << "theirs";
-        std::string theirs;
-        ASSERT_TRUE(FileSystem::ReadWholeFile(site + "\\" + kSiteNames[0], theirs) && theirs == "theirs") << label;
-        const std::map<std::string, std::string> siteBefore = FolderSnapshot(site), projectBefore = FolderSnapshot(project);
-        std::vector<FileSystem::Repair> repairs;
-        {
-            const NoTimesKept noTimes;
-            for (const CString& folder : {std::string(from) == "site" ? site : project, std::string(from) == "site" ? project : site}) {
-                const std::vector<FileSystem::Repair> each = FileSystem::RecoverFolder(folder);
-                repairs.insert(repairs.end(), each.begin(), each.end());
+    // Which folder keeps its time (the host alone can give a folder a time of its own here).
+    std::vector<const char*> keeping = {""};
+#ifndef _WIN32
+    keeping.push_back("site");
+    keeping.push_back("project");
+#endif
+    for (const char* keeps : keeping)
+        for (const char* from : {"site", "project"}) {
+            const std::string label = std::string("repaired from the ") + from +
+                                      (*keeps ? std::string(", the ") + keeps + " keeps its time" : "");
+            const ScratchFolder root;
+            CString site, project;
+#ifndef _WIN32
+            std::unique_ptr<KeepsItsTime> kept;
+#endif
+            // (The first step at which both journals are made: nothing is set aside yet.)
+            for (int step = 0;; ++step) {
+                ASSERT_LT(step, 40) << label;
+                const CString tried = root / std::to_string(step).c_str();
+                site = tried + "\\site";
+                project = tried + "\\project";
+                ASSERT_TRUE(FileSystem::CreateFolder(tried) && FileSystem::CreateFolder(site) && FileSystem::CreateFolder(project))
+                    << label;
+#ifndef _WIN32
+                kept.reset(*keeps ? new KeepsItsTime({std::string(keeps) == "site" ? site : project}) : nullptr);
+#endif
+                ASSERT_FALSE(StoppedBarSave(site, project, step)) << label;
+                if (has(site, ".~jnl") && has(project, ".~jnl"))
+                    break;
+            }
+            ASSERT_TRUE(has(site, ".~tmp") && has(project, ".~tmp")) << label;
+            ASSERT_FALSE(has(site, ".~old") || has(project, ".~old")) << label;
+            // Another program rewrites the site's script (straight to the system: the layer keeps its
+            // hands off a file a journal names).
+            std::ofstream(std::filesystem::path(Native(site + "\\" + kSiteNames[0])), std::ios::binary) << "theirs";
+            std::string theirs;
+            ASSERT_TRUE(FileSystem::ReadWholeFile(site + "\\" + kSiteNames[0], theirs) && theirs == "theirs") << label;
+            const std::map<std::string, std::string> siteBefore = FolderSnapshot(site), projectBefore = FolderSnapshot(project);
+            std::vector<FileSystem::Repair> repairs;
+            {
+                const NoTimesKept noTimes;
+                for (const CString& folder : {std::string(from) == "site" ? site : project, std::string(from) == "site" ? project : site}) {
+                    const std::vector<FileSystem::Repair> each = FileSystem::RecoverFolder(folder);
+                    repairs.insert(repairs.end(), each.begin(), each.end());
+                }
+            }
+            EXPECT_TRUE(FolderSnapshot(site) == siteBefore) << label << ": the site changed";
+            EXPECT_TRUE(FolderSnapshot(project) == projectBefore) << label << ": the project changed";
+            ASSERT_FALSE(repairs.empty()) << label;
+            for (const FileSystem::Repair& repair : repairs) {
+                EXPECT_FALSE(repair.left.empty()) << label;
+                EXPECT_EQ(repair.why, FileSystem::kLeftChanged) << label;
             }
         }
-        EXPECT_TRUE(FolderSnapshot(site) == siteBefore) << label << ": the site changed";
-        EXPECT_TRUE(FolderSnapshot(project) == projectBefore) << label << ": the project changed";
-        ASSERT_FALSE(repairs.empty()) << label;
-        for (const FileSystem::Repair& repair : repairs) {
-            EXPECT_FALSE(repair.left.empty()) << label;
-            EXPECT_EQ(repair.why, FileSystem::kLeftChanged) << label;
-        }
-    }
 }
 
 // The commit's first journal (the site's) carried alone into a folder made again where the site
@@ -901,42 +942,85 @@ TEST(FolderIdentity, AFirstJournalCarriedBesideAFinishedFolderTakesTheCommitOneW
     EXPECT_TRUE(sawCarried);
 }
 
-// The project renamed after a kill at each step of a bar's save (folders that keep no time, where
-// each goes by its own journal): the start visits the site, and the project where it is now at
-// that start or the next. Afterwards every file of the project is under its own name, on the
-// site's version, no journal or working file of the save's is left, and no box blames a copy or a
-// restore for what a rename did.
+// The project renamed after a kill at each step of a bar's save (folders that keep their time, and
+// folders that keep none, where each goes by its own journal): the start visits the site, and the
+// project where it is now at that start or the next. Afterwards every file of the project is under
+// its own name, on the site's version, and no journal or working file of the save's is left. Each
+// start's box (if any) says what that start did: each folder's version as the test reads it, a
+// first line that follows from those readings, the project as found where it is now by the start
+// that found it, and not found only where the start did not reach it (whose promise, that a start
+// with it where it is now puts it right, the next start keeps); none blames a copy or a restore
+// for what a rename did.
 TEST(FolderIdentity, ARenamedProjectGoesTheWayOfItsCommit) {
-    const NoTimesKept noTimes;
-    for (const bool nextStart : {false, true}) {
+    // (The host alone can give a folder a time of its own here: the save runs where none is kept.)
+    std::vector<bool> timesKeptToo = {false};
+#ifndef _WIN32
+    timesKeptToo.push_back(true);
+#endif
+    for (const bool timesKept : timesKeptToo)
+        for (const bool nextStart : {false, true}) {
+            const NoTimesKept noTimes;
             bool ranToItsEnd = false;
             for (int step = 0; step < 40 && !ranToItsEnd; ++step) {
                 const ScratchFolder root;
-                ASSERT_NO_FATAL_FAILURE(StopBarSaveIn(root, step, ranToItsEnd));
+                ASSERT_TRUE(FileSystem::CreateFolder(root / "site") && FileSystem::CreateFolder(root / "project"));
+#ifndef _WIN32
+                std::unique_ptr<KeepsItsTime> kept(timesKept ? new KeepsItsTime({root / "site", root / "project"}) : nullptr);
+#endif
+                ranToItsEnd = StoppedBarSave(root / "site", root / "project", step);
                 if (ranToItsEnd)
                     break;
                 // (Before the project's journal is made, the files staged are the writers' notes'.)
                 const std::map<std::string, std::string> its = WorkingFiles(root / "project");
                 if (std::none_of(its.begin(), its.end(), [](const auto& each) { return each.first.find(".~jnl") != std::string::npos; }))
                     continue;
-                const std::string label = "step " + std::to_string(step) + (nextStart ? ", found at the next start" : "");
+                const std::string label = std::string(timesKept ? "times kept" : "no times kept") + ", step " +
+                                          std::to_string(step) + (nextStart ? ", found at the next start" : "");
                 const CString site = root / "site", moved = root / "Moved (Project)";
                 ASSERT_TRUE(FileSystem::MoveEntry(root / "project", moved)) << label;
-                std::vector<FileSystem::Repair> repairs = FileSystem::RecoverFolder(site);
-                if (nextStart) {
-                    // (The start did not know the folder's new place; the next one visits both.)
-                    repairs = FileSystem::RecoverFolder(site);
+                // (The first start did not know the folder's new place; the next one visits both.)
+                std::vector<std::vector<CString>> starts = {{site}, {site, moved}};
+                if (!nextStart)
+                    starts = {{site, moved}};
+                for (std::size_t start = 0; start < starts.size(); ++start) {
+                    std::vector<FileSystem::Repair> repairs;
+                    for (const CString& folder : starts[start]) {
+                        const std::vector<FileSystem::Repair> more = FileSystem::RecoverFolder(folder);
+                        repairs.insert(repairs.end(), more.begin(), more.end());
+                    }
+                    const std::string version = VersionsOf(site, moved);
+                    const std::string at = label + ", start " + std::to_string(start + 1);
+                    const bool reachedBoth = starts[start].size() == 2;
+                    for (const FileSystem::Repair& box : FileSystem::OneRepairPerCommit(repairs)) {
+                        const std::string list = S(FileSystem::RepairFileList(box, 4000));
+                        EXPECT_EQ(list.find("restored or copied"), std::string::npos) << at << ":\n" << list;
+                        bool earlier = box.unreached.empty(), saves = box.unreached.empty();
+                        for (const FileSystem::FolderRead& read : box.read) {
+                            const bool inSite = FileSystem::SamePath(read.folder, site);
+                            ASSERT_TRUE(inSite || FileSystem::SamePath(read.folder, moved)) << at << ":\n" << list;
+                            const std::string its = version.substr(inSite ? 0 : 3, 3);
+                            EXPECT_EQ(read.version, its == "ooo"   ? FileSystem::FolderRead::kEarlier
+                                                    : its == "nnn" ? FileSystem::FolderRead::kSaves
+                                                                   : FileSystem::FolderRead::kMixed)
+                                << at << ": " << its << ":\n" << list;
+                            earlier &= its == "ooo";
+                            saves &= its == "nnn";
+                        }
+                        const FileSystem::Headline headline = FileSystem::HeadlineOf(box);
+                        EXPECT_EQ(headline, earlier ? FileSystem::Headline::kRolledBack
+                                            : saves ? FileSystem::Headline::kFinished
+                                                    : FileSystem::Headline::kLeftAsFound)
+                            << at << ":\n" << list;
+                        EXPECT_EQ(list.find("Not found where it was expected") != std::string::npos, !reachedBoth)
+                            << at << ":\n" << list;
+                        if (start > 0) {
+                            EXPECT_NE(list.find("Found where it is now: " + S(moved)), std::string::npos) << at << ":\n" << list;
+                        }
+                    }
                 }
-                const std::vector<FileSystem::Repair> more = FileSystem::RecoverFolder(moved);
-                repairs.insert(repairs.end(), more.begin(), more.end());
                 EXPECT_TRUE(WorkingFiles(site).empty() && WorkingFiles(moved).empty()) << label;
                 const std::string version = VersionsOf(site, moved);
                 EXPECT_TRUE(version == "oooooo" || version == "nnnnnn") << label << ": " << version;
-                for (const FileSystem::Repair& box : FileSystem::OneRepairPerCommit(repairs)) {
-                    const std::string list = S(FileSystem::RepairFileList(box, 4000));
-                    EXPECT_EQ(list.find("restored or copied"), std::string::npos) << label << ":\n" << list;
-                    EXPECT_NE(FileSystem::HeadlineOf(box), FileSystem::Headline::kLeftAsFound) << label << ":\n" << list;
-                }
             }
             EXPECT_TRUE(ranToItsEnd);
         }

@@ -1716,6 +1716,10 @@ TEST(BarSaveJournal, APartlyPutRightSaveSaysWhichFolderHoldsWhich) {
         {"finished in both", {{"C:\\site", V::kSaves}, {"C:\\p", V::kSaves}}, {}, {}, H::kFinished},
         {"its own journal left above its files", {{"C:\\site", V::kEarlier}}, {"C:\\site\\main.js.~jnl1-2"}, {},
          H::kRolledBack},
+        // (Nothing read: a journal reached through a link, or one whose folder was not found. The
+        // box is shown all the same.)
+        {"left as found, nothing read", {}, {"C:\\p\\bar.qtw.~jnl1-2"}, {}, H::kLeftAsFound},
+        {"not reached, nothing read", {}, {}, {"C:\\p\\bar.qtw.~jnl1-2"}, H::kLeftAsFound},
     };
     for (const auto& row : rows) {
         FileSystem::Repair repair;
@@ -1831,6 +1835,25 @@ TEST(BarSaveJournal, EachRepairsBoxSaysOnlyWhatIsTrue) {
          false,
          {"Left as found in " + site + ": ", "Left as found in " + project + ": ", "... and "},
          {"4 files in 2 folders"}},
+        {"two folders left as found: each folder's line, though names are cut",
+         {[&] {
+              FileSystem::Repair r;
+              r.commit = "c4";
+              r.left = paths(site, {"mybar.js.~jnlsbl4j6t197fstp9t"});
+              for (const CString& each : paths(project, {"mybar_off.qtw.~jnlr51lku1jsvs9ujcq"}))
+                  r.left.push_back(each);
+              r.why = FileSystem::kLeftElsewhere | FileSystem::kLeftDisagree;
+              r.read = {reading(site, {"news.html", "mybar.js", "mybar_b1.gif"}, FileSystem::FolderRead::kSaves),
+                        reading(project, {"mybar_off.qtw", "mybar_on.qtw", "mybar_over.qtw"})};
+              for (const char* name : {"mybar_off.qtw", "mybar_on.qtw", "mybar_over.qtw"})
+                  r.read[1].aside.push_back(CString(name) + " (the save's version is in " + name + ".~tmpqr1l4dv14u5vkuoj)");
+              r.leftNote = "C:\\users\\someone\\Local Settings\\Application Data\\Barwright\\Saves\\Left as found.log";
+              return r;
+          }()},
+         720,
+         false,
+         {"In " + site + ": the save's version of news.html", "In " + project + ": the earlier version of mybar_off.qtw"},
+         {"more folders"}},
         {"records left as found in a small room: names before counts",
          {[&] {
               FileSystem::Repair r;
