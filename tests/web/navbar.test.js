@@ -12,6 +12,22 @@ const imageSrc = (page, name) => page.$eval(`img[name="${name}"]`, (i) => i.src)
 const box = (page, selector) => page.$eval(selector, (e) => { const r = e.getBoundingClientRect(); return { left: r.left, top: r.top, right: r.right, bottom: r.bottom }; });
 const visible = (page, id) => page.$eval("#" + id, (e) => getComputedStyle(e).visibility === "visible");
 
+// A page as a phone 390 px wide zoomed in by two shows it: in Chromium (started here) an emulated
+// phone at a page scale of two, in Firefox a window as narrow. Page errors and failed requests are
+// collected.
+async function openZoomedPhone(browser, file) {
+  const mobile = !!browser.process && !!browser.process();
+  const page = await browser.newPage();
+  page.setDefaultTimeout(bound(30000));
+  const errors = [];
+  page.on("pageerror", (e) => errors.push("page: " + e.message));
+  page.on("requestfailed", (r) => errors.push("request: " + r.url()));
+  await page.setViewport(mobile ? { width: 390, height: 844, isMobile: true, hasTouch: true } : { width: 195, height: 422 });
+  await page.goto(require("url").pathToFileURL(require("path").join(pages, file)).href, { waitUntil: "load" });
+  if (mobile) await (await page.target().createCDPSession()).send("Emulation.setPageScaleFactor", { pageScaleFactor: 2 });
+  return { page, errors, mobile };
+}
+
 async function hover(page, selector) {
   const b = await box(page, selector);
   await page.mouse.move((b.left + b.right) / 2, (b.top + b.bottom) / 2);
@@ -923,15 +939,7 @@ const inBothBrowsers = [
   }],
 
   ["a column's menus on a phone zoomed in by two (in Firefox a window as narrow) open beside their button (a submenu beside its entry) where there is room, else below it, else above it, inside what the visitor sees and never over their button or entry", async (browser) => {
-    const mobile = !!browser.process && !!browser.process();  // Chromium, started here, emulates a phone
-    const page = await browser.newPage();
-    page.setDefaultTimeout(bound(30000));
-    const errors = [];
-    page.on("pageerror", (e) => errors.push("page: " + e.message));
-    page.on("requestfailed", (r) => errors.push("request: " + r.url()));
-    await page.setViewport(mobile ? { width: 390, height: 844, isMobile: true, hasTouch: true } : { width: 195, height: 422 });
-    await page.goto(require("url").pathToFileURL(require("path").join(pages, "phone-column.html")).href, { waitUntil: "load" });
-    if (mobile) await (await page.target().createCDPSession()).send("Emulation.setPageScaleFactor", { pageScaleFactor: 2 });
+    const { page, errors, mobile } = await openZoomedPhone(browser, "phone-column.html");
     const wrong = [], found = new Set();
     // The first button's menu is too wide for either side of it on the zoomed screen, and so is
     // its submenu beside that menu; the second's menu fits on its right; each with the button at
@@ -982,20 +990,12 @@ const inBothBrowsers = [
   }],
 
   ["the first key opens a menu whose button is out of what a phone zoomed in by two (in Firefox a window as narrow) shows, and the menu stays at its button once it is in view: on a page that scrolls smoothly, and on one that takes the pointer from the part that holds the bar", async (browser) => {
-    const mobile = !!browser.process && !!browser.process();  // Chromium, started here, emulates a phone
     farBelow("smooth.html", ":root{scroll-behavior:smooth}", `<div id="holder">BAR</div>`);
     // A list of slide previews whose contents take no pointer: a click picks the preview.
     farBelow("previews.html", ".preview{border:1px solid #888;padding:10px}.preview>*{pointer-events:none}",
              `<section class="preview" onclick="document.title='picked'"><h2>A slide</h2><div id="holder">BAR</div></section>`);
     for (const file of ["smooth.html", "previews.html"]) {
-      const page = await browser.newPage();
-      page.setDefaultTimeout(bound(30000));
-      const errors = [];
-      page.on("pageerror", (e) => errors.push("page: " + e.message));
-      page.on("requestfailed", (r) => errors.push("request: " + r.url()));
-      await page.setViewport(mobile ? { width: 390, height: 844, isMobile: true, hasTouch: true } : { width: 195, height: 422 });
-      await page.goto(require("url").pathToFileURL(require("path").join(pages, file)).href, { waitUntil: "load" });
-      if (mobile) await (await page.target().createCDPSession()).send("Emulation.setPageScaleFactor", { pageScaleFactor: 2 });
+      const { page, errors } = await openZoomedPhone(browser, file);
       for (const name of ["menu_b1", "menu_b2"]) {
         await page.evaluate(() => { window.quorMenu.close(); window.scrollTo({ left: 0, top: 0, behavior: "instant" }); });
         await frames(page);
