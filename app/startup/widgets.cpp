@@ -41,6 +41,7 @@
 #include "document/Options.h"
 #include "raster/Tessro.h"
 #include "integration/DocumentLock.h"
+#include "navbar/NavBarHTML.h"
 
 #include <commctrl.h>
 #include <objbase.h>
@@ -253,10 +254,30 @@ std::vector<RepairMessage> g_repairsToTell;
 std::vector<FileSystem::Repair> g_startRepairs;
 std::size_t g_earlierToTell = 0;
 
-CString RepairsToTellPath()
+// The folder of each start's own list of repairs to tell, and the file every start once shared.
+CString StartsFolder()
+{
+    const CString folder = CFileUtils::GetUserDataFolder();
+    return folder.IsEmpty() ? CString() : folder + "\\Starts";
+}
+
+CString SharedRepairsToTellPath()
 {
     const CString folder = CFileUtils::GetUserDataFolder();
     return folder.IsEmpty() ? CString() : folder + "\\RepairsToTell.txt";
+}
+
+// This start's own list: no other program reads it while this one runs.
+CString RepairsToTellPath()
+{
+    const CString starts = StartsFolder();
+    if (!starts.IsEmpty() && !CFileUtils::FolderExists(starts))
+        FileSystem::CreateFolder(starts);
+    const CString path = OwnRepairsToTellPath(starts);
+    const CString folder = path.Left(std::max(path.ReverseFind('\\'), 0));
+    if (!folder.IsEmpty() && !CFileUtils::FolderExists(folder))
+        FileSystem::CreateFolder(folder);
+    return path;
 }
 
 }  // namespace
@@ -315,7 +336,7 @@ void TellRepair(const FileSystem::Repair& repair)
 void RepairInterruptedSaves(const CString& root, const CString& templates, const CString& projects)
 {
     // What an earlier start repaired and could not tell comes first.
-    g_repairsToTell = LoadRepairsToTell(RepairsToTellPath());
+    g_repairsToTell = TakeOverRepairsToTell(StartsFolder(), SharedRepairsToTellPath(), RepairsToTellPath());
     g_earlierToTell = g_repairsToTell.size();
     g_startRepairs.clear();
     FileSystem::SetRepairNotifier(TellRepair);
@@ -328,6 +349,12 @@ void RepairInterruptedSaves(const CString& root, const CString& templates, const
             FileSystem::RecoverNotedFolders();
         }
     }
+    // The scratch folders of runs that are gone (killed, or ended before clearing them): the
+    // browser previews' and the temporary folders of further instances.
+    ClearGonePreviewFolders();
+    const CString appData = GetSpecialFolder(0);
+    if (!appData.IsEmpty())
+        FileSystem::ClearGoneRunFolders(appData + "\\Quor\\Barwright\\Temp");
     std::vector<CString> folders = {root, templates, projects, ChooseExportFolder(ReadExportDir(), root)};
     for (const CString& folder : TakeNotedSaveFolders())
         folders.push_back(folder);
@@ -367,6 +394,9 @@ void TellRepairsMadeAtTheStart()
         g_repairsToTell.erase(g_repairsToTell.begin());
         SaveRepairsToTell(RepairsToTellPath(), g_repairsToTell);
     }
+    // All told: this start's folder goes.
+    const CString own = RepairsToTellPath();
+    FileSystem::ClearRunFolder(own.Left(std::max(own.ReverseFind('\\'), 0) + 1), true);
 }
 }  // namespace
 
@@ -430,6 +460,7 @@ CWidgetsApp::~CWidgetsApp()
     EndComponentThread();  // an object whose ExitInstance never ran
     if (m_repairs.joinable())
         m_repairs.join();
+    ClearPreviewFolder();  // (this run's browser previews)
     delete m_splash;
     m_splash = nullptr;
     // The shared background renderer is a COM object: it goes while COM is still up.
