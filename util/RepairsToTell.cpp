@@ -122,9 +122,8 @@ std::vector<RepairMessage> TakeOverRepairsToTell(const CString& starts, const CS
     }
     if (!starts.IsEmpty())
         FileSystem::ClearGoneRunFolders(starts, [&](const CString& folder) {
-            // (Theirs are this start's now: their file goes, as written or not.)
-            const CString theirs = folder + "RepairsToTell.txt";
-            return keep(LoadRepairsToTell(theirs)) && (!CFileUtils::FileExists(theirs) || FileSystem::RemoveFile(theirs));
+            // (Theirs are this start's now: their file goes with their folder.)
+            return keep(LoadRepairsToTell(folder + "RepairsToTell.txt"));
         });
     return taken;
 }

@@ -10,7 +10,6 @@
 #include <algorithm>
 #include <cinttypes>
 #include <cstdio>
-#include <map>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -62,8 +61,7 @@ std::string MarkLine(const RunFile& file) {
 
 // The files a mark lists, each with the stamp of its last writing; none for a mark not read whole.
 std::vector<RunFile> ReadMark(const std::string& bytes) {
-    std::map<std::string, FileStamp> last;
-    std::vector<std::string> order;
+    std::vector<RunFile> files;
     const std::size_t header = sizeof kMarkHeader - 1;
     if (bytes.compare(0, header, kMarkHeader) != 0)
         return {};
@@ -74,7 +72,6 @@ std::vector<RunFile> ReadMark(const std::string& bytes) {
             break;  // (a line cut short by the end of its run: not read)
         const std::string line = bytes.substr(at, end - at);
         at = end + 1;
-        FileStamp stamp;
         long long size = 0, written = 0;
         unsigned long long volume = 0, file = 0;
         int used = 0;
@@ -84,23 +81,22 @@ std::vector<RunFile> ReadMark(const std::string& bytes) {
         const std::string name = line.substr(static_cast<std::size_t>(used));
         if (!PlainRunName(name) || size < -1)
             return {};
+        FileStamp stamp;
         stamp.size = size;
         stamp.written = written;
         stamp.volume = volume;
         stamp.file = file;
-        std::string key = name;
-        for (char& c : key)
-            if (c >= 'A' && c <= 'Z')
-                c = static_cast<char>(c - 'A' + 'a');
-        if (!last.count(key))
-            order.push_back(key);
-        last[key] = stamp;
+        const CString named(name.c_str());
+        const auto noted = std::find_if(files.begin(), files.end(),
+                                        [&](const RunFile& each) { return each.name.CompareNoCase(named) == 0; });
+        if (noted != files.end())
+            noted->stamp = stamp;
+        else
+            files.push_back({named, stamp});
     }
-    std::vector<RunFile> files;
-    for (const std::string& key : order)
-        files.push_back({CString(key.c_str()), last[key]});
     return files;
 }
+
 struct OwnRunFolders {
     std::mutex lock;
     std::vector<OwnRunFolder> folders;

@@ -199,6 +199,7 @@ struct OtherRun {
     OtherRun(const CString& parent, const std::function<void(const CString& folder)>& write, bool keepsRunning) {
         if (::pipe(ready) != 0 || ::pipe(hold) != 0)
             return;
+        FileSystem::RunId();  // (made before the fork: the child's folder is named as this process's)
         child = ::fork();
         if (child == 0) {
             ::close(ready[0]);
