@@ -103,8 +103,10 @@ std::vector<RepairMessage> TakeOverRepairsToTell(const CString& starts, const CS
         if (all.size() > kMaxRepairsToTell)
             all.resize(kMaxRepairsToTell);
         const CString folder = ownPath.Left(std::max(ownPath.ReverseFind('\\'), 0));
-        if (!CFileUtils::FolderExists(folder))
+        if (!CFileUtils::FolderExists(folder)) {
+            FileSystem::CreateFolder(starts);
             FileSystem::CreateFolder(folder);
+        }
         if (!SaveRepairsToTell(ownPath, all))
             return false;  // (theirs stay for a later start)
         taken = all;

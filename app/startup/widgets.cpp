@@ -267,16 +267,17 @@ CString SharedRepairsToTellPath()
     return folder.IsEmpty() ? CString() : folder + "\\RepairsToTell.txt";
 }
 
-// This start's own list: no other program reads it while this one runs.
-CString RepairsToTellPath()
+// This start's own list: no other program reads it while this one runs. Its folder is made
+// (made: true) only when there is something to keep.
+CString RepairsToTellPath(bool made = false)
 {
     const CString starts = StartsFolder();
-    if (!starts.IsEmpty() && !CFileUtils::FolderExists(starts))
-        FileSystem::CreateFolder(starts);
     const CString path = OwnRepairsToTellPath(starts);
     const CString folder = path.Left(std::max(path.ReverseFind('\\'), 0));
-    if (!folder.IsEmpty() && !CFileUtils::FolderExists(folder))
+    if (made && !folder.IsEmpty() && !CFileUtils::FolderExists(folder)) {
+        FileSystem::CreateFolder(starts);
         FileSystem::CreateFolder(folder);
+    }
     return path;
 }
 
@@ -323,7 +324,7 @@ void TellRepair(const FileSystem::Repair& repair)
         for (const FileSystem::Repair& each : FileSystem::OneRepairPerCommit(g_startRepairs))
             if (RepairMessageOf(each, message))
                 g_repairsToTell.push_back(message);
-        SaveRepairsToTell(RepairsToTellPath(), g_repairsToTell);
+        SaveRepairsToTell(RepairsToTellPath(true), g_repairsToTell);
         return;
     }
     InformWarningWithPathList(message.messageId, message.list);
