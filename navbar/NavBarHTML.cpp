@@ -666,6 +666,12 @@ bool MakeNavBarPreviewPaths(CString& name, CString& pagePath) {
   return true;
 }
 
+void ClearPreviewFolder() { FileSystem::ClearRunFolder(PreviewFolder(), true); }
+
+void ClearGonePreviewFolders() {
+  FileSystem::ClearGoneRunFolders(CFileUtils::WithBackslash(CFileUtils::GetSystemTempPath()) + "QBW");
+}
+
 bool ContainsPagePath(const std::vector<NavBarPageEntry>& list, const CString& path, int count) {
   const std::size_t limit = count < 0 ? list.size() : std::min(list.size(), static_cast<std::size_t>(count));
   for (std::size_t i = 0; i < limit; ++i)

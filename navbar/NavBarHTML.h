@@ -67,6 +67,11 @@ bool InsertSnippetIntoPage(const CString& pagePath, const CString& snippet, Inse
 // identifier), numbered so that the browser never shows a cached older preview, and clears that
 // folder of the files the run wrote there. True.
 bool MakeNavBarPreviewPaths(CString& name, CString& pagePath);
+// This run's preview folder cleared of what it wrote there and removed, once empty (at the run's
+// end); and the preview folders of runs that are gone, cleared by what each wrote there (at a
+// start).
+void ClearPreviewFolder();
+void ClearGonePreviewFolders();
 // Sets the preview counter as a new process has it (-1) or as a test needs it.
 void SetPreviewCounter(int value);
 

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <cstdio>
 #include <ctime>
 #include <vector>
@@ -152,6 +153,13 @@ CString RunFolder(const CString& parent);
 // written, each as itself; then, with removeFolder, the folder once empty. Anything else stays.
 // False when a file of the run's, or the folder that was to go, could not be removed.
 bool ClearRunFolder(const CString& folder, bool removeFolder);
+// The run folders below parent of the runs that are gone (their marks no longer held: a run that
+// ended without clearing its folder, or was killed), other than this run's: each is cleared of
+// the files its run wrote there that are still as written, then removed once empty. before, when
+// given, is asked first with the folder (with its closing backslash), while no other run can clear
+// it; false leaves that folder as it is. A folder without a mark (a run that has written nothing
+// there yet, one no run of this program made) stays.
+void ClearGoneRunFolders(const CString& parent, const std::function<bool(const CString& folder)>& before = {});
 // Told by the writers of this layer of each file they put in place (its stamp as written): one
 // that lies in a run folder is noted for ClearRunFolder.
 void NoteRunFileWritten(const CString& target, const FileStamp& stamp);

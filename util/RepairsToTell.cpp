@@ -86,3 +86,46 @@ std::vector<RepairMessage> LoadRepairsToTell(const CString& path)
         return {};
     return ParseRepairsToTell(bytes);
 }
+
+CString OwnRepairsToTellPath(const CString& starts)
+{
+    return starts.IsEmpty() ? CString() : FileSystem::RunFolder(starts) + "RepairsToTell.txt";
+}
+
+std::vector<RepairMessage> TakeOverRepairsToTell(const CString& starts, const CString& shared, const CString& ownPath)
+{
+    std::vector<RepairMessage> taken;
+    const auto keep = [&](const std::vector<RepairMessage>& theirs) {
+        if (theirs.empty())
+            return true;
+        std::vector<RepairMessage> all = taken;
+        all.insert(all.end(), theirs.begin(), theirs.end());
+        if (all.size() > kMaxRepairsToTell)
+            all.resize(kMaxRepairsToTell);
+        const CString folder = ownPath.Left(std::max(ownPath.ReverseFind('\\'), 0));
+        if (!CFileUtils::FolderExists(folder)) {
+            FileSystem::CreateFolder(starts);
+            FileSystem::CreateFolder(folder);
+        }
+        if (!SaveRepairsToTell(ownPath, all))
+            return false;  // (theirs stay for a later start)
+        taken = all;
+        return true;
+    };
+    if (!shared.IsEmpty() && CFileUtils::FileExists(shared)) {
+        // (Moved to a name of this start's own first: of two starts only one takes it.)
+        const CString mine = FileSystem::NextSiblingName(shared, ".~run");
+        if (FileSystem::MoveEntry(shared, mine)) {
+            if (keep(LoadRepairsToTell(mine)))
+                FileSystem::RemoveFile(mine);
+            else
+                FileSystem::MoveEntry(mine, shared);
+        }
+    }
+    if (!starts.IsEmpty())
+        FileSystem::ClearGoneRunFolders(starts, [&](const CString& folder) {
+            // (Theirs are this start's now: their file goes with their folder.)
+            return keep(LoadRepairsToTell(folder + "RepairsToTell.txt"));
+        });
+    return taken;
+}

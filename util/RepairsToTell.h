@@ -30,3 +30,13 @@ std::vector<RepairMessage> ParseRepairsToTell(const std::string& bytes);
 bool SaveRepairsToTell(const CString& path, const std::vector<RepairMessage>& messages);
 // The messages the file holds; none when it is missing or unreadable.
 std::vector<RepairMessage> LoadRepairsToTell(const CString& path);
+
+// Each start keeps its messages in a file of its own, in its run folder below starts (a folder of
+// the user's profile): another program started meanwhile, from any root, neither tells them nor
+// drops them. The path of this start's file.
+CString OwnRepairsToTellPath(const CString& starts);
+// The messages of the starts below starts that are gone (ended or killed with messages untold),
+// and those of the file that every start once shared (shared, when given): each start's taken
+// over once, saved into ownPath with those before it before its own file goes. A start still
+// running keeps its own. The messages taken, in the order found.
+std::vector<RepairMessage> TakeOverRepairsToTell(const CString& starts, const CString& shared, const CString& ownPath);

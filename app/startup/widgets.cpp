@@ -42,6 +42,7 @@
 #include "document/Options.h"
 #include "raster/Tessro.h"
 #include "integration/DocumentLock.h"
+#include "navbar/NavBarHTML.h"
 
 #include <commctrl.h>
 #include <objbase.h>
@@ -271,10 +272,31 @@ std::vector<RepairMessage> g_repairsToTell;
 std::vector<FileSystem::Repair> g_startRepairs;
 std::size_t g_earlierToTell = 0;
 
-CString RepairsToTellPath()
+// The folder of each start's own list of repairs to tell, and the file every start once shared.
+CString StartsFolder()
+{
+    const CString folder = CFileUtils::GetUserDataFolder();
+    return folder.IsEmpty() ? CString() : folder + "\\Starts";
+}
+
+CString SharedRepairsToTellPath()
 {
     const CString folder = CFileUtils::GetUserDataFolder();
     return folder.IsEmpty() ? CString() : folder + "\\RepairsToTell.txt";
+}
+
+// This start's own list: no other program reads it while this one runs. Its folder is made
+// (made: true) only when there is something to keep.
+CString RepairsToTellPath(bool made = false)
+{
+    const CString starts = StartsFolder();
+    const CString path = OwnRepairsToTellPath(starts);
+    const CString folder = path.Left(std::max(path.ReverseFind('\\'), 0));
+    if (made && !folder.IsEmpty() && !CFileUtils::FolderExists(folder)) {
+        FileSystem::CreateFolder(starts);
+        FileSystem::CreateFolder(folder);
+    }
+    return path;
 }
 
 }  // namespace
@@ -320,7 +342,7 @@ void TellRepair(const FileSystem::Repair& repair)
         for (const FileSystem::Repair& each : FileSystem::OneRepairPerCommit(g_startRepairs))
             if (RepairMessageOf(each, message))
                 g_repairsToTell.push_back(message);
-        SaveRepairsToTell(RepairsToTellPath(), g_repairsToTell);
+        SaveRepairsToTell(RepairsToTellPath(true), g_repairsToTell);
         return;
     }
     InformWarningWithPathList(message.messageId, message.list);
@@ -333,7 +355,7 @@ void TellRepair(const FileSystem::Repair& repair)
 void RepairInterruptedSaves(const CString& root, const CString& templates, const CString& projects)
 {
     // What an earlier start repaired and could not tell comes first.
-    g_repairsToTell = LoadRepairsToTell(RepairsToTellPath());
+    g_repairsToTell = TakeOverRepairsToTell(StartsFolder(), SharedRepairsToTellPath(), RepairsToTellPath());
     g_earlierToTell = g_repairsToTell.size();
     g_startRepairs.clear();
     FileSystem::SetRepairNotifier(TellRepair);
@@ -346,6 +368,12 @@ void RepairInterruptedSaves(const CString& root, const CString& templates, const
             FileSystem::RecoverNotedFolders();
         }
     }
+    // The scratch folders of runs that are gone (killed, or ended before clearing them): the
+    // browser previews' and the temporary folders of further instances.
+    ClearGonePreviewFolders();
+    const CString appData = GetSpecialFolder(0);
+    if (!appData.IsEmpty())
+        FileSystem::ClearGoneRunFolders(appData + "\\Quor\\Barwright\\Temp");
     std::vector<CString> folders = {root, templates, projects, ChooseExportFolder(ReadExportDir(), root)};
     for (const CString& folder : TakeNotedSaveFolders())
         folders.push_back(folder);
@@ -385,6 +413,9 @@ void TellRepairsMadeAtTheStart()
         g_repairsToTell.erase(g_repairsToTell.begin());
         SaveRepairsToTell(RepairsToTellPath(), g_repairsToTell);
     }
+    // All told: this start's folder goes.
+    const CString own = RepairsToTellPath();
+    FileSystem::ClearRunFolder(own.Left(std::max(own.ReverseFind('\\'), 0) + 1), true);
 }
 }  // namespace
 
@@ -448,6 +479,7 @@ CWidgetsApp::~CWidgetsApp()
     EndComponentThread();  // an object whose ExitInstance never ran
     if (m_repairs.joinable())
         m_repairs.join();
+    ClearPreviewFolder();  // (this run's browser previews)
     delete m_splash;
     m_splash = nullptr;
     // The shared background renderer is a COM object: it goes while COM is still up.

@@ -181,3 +181,62 @@ TEST(StartFailure, AStartEndedEarlySaysWhyAndItsRepairIsToldAtTheNextStartOnce)
         EXPECT_TRUE(program.CloseAndWait(window, &exitCode));
     }
 }
+
+// The repairs a start made are its own to tell: a second program started from another root while
+// the first shows its box of them shows none of it; once the first is gone with its box still up
+// (killed), the next start, from either root, tells them, and only that one.
+TEST(StartFailure, ARepairIsToldByTheStartThatMadeItAndByNoOtherWhileItRuns)
+{
+    ASSERT_FALSE(Dist().empty()) << "BW_DIST not set";
+    const SiteProgramRoot own("e2e-told-once-root");
+    ASSERT_EQ("", own.Ready());
+    const std::string site = own.Site();
+    ASSERT_EQ("", StartOnceAndClose(own.Root()));
+    ASSERT_EQ("", CopyProgramRoot("e2e-told-once-other"));
+    char full[MAX_PATH] = "";
+    GetFullPathNameA("e2e-told-once-other", sizeof full, full, nullptr);
+    const std::string other = std::string(full) + "\\";
+    ASSERT_EQ("", StartOnceAndClose(other));
+    ASSERT_TRUE(LeaveInterruptedSave(site));
+
+    const auto boxOf = [](ProgramProcess& program) {
+        return FindWindowOf(program.Id(), [](HWND w) { return GetDlgItem(w, IDC_MSGBOX_TEXT) != nullptr; });
+    };
+    // Each start after the first: its main window, and the box it shows once idle (null: none).
+    const auto nextStart = [&](const std::string& root, std::string* told) {
+        ProgramProcess program(root);
+        ASSERT_TRUE(program.Started());
+        HWND window = program.WaitForMainWindow();
+        ASSERT_TRUE(window) << "no main window";
+        Settle(program.Handle(), window);
+        HWND box = boxOf(program);
+        *told = box ? ItemText(box, IDC_MSGBOX_TEXT) : "";
+        if (box) {
+            PostMessageA(box, WM_COMMAND, IDCANCEL, 0);
+            ASSERT_TRUE(WaitUntil(program.Handle(), window, [&] { return !IsWindow(box) || !IsWindowVisible(box); }));
+        }
+        DWORD exitCode = 1;
+        EXPECT_TRUE(program.CloseAndWait(window, &exitCode));
+    };
+
+    {
+        ProgramProcess first(own.Root());
+        ASSERT_TRUE(first.Started());
+        HWND box = WaitForMessageBox(first);
+        ASSERT_TRUE(box) << "the repair was not told";
+        EXPECT_NE(std::string::npos, ItemText(box, IDC_MSGBOX_TEXT).find("news.html")) << ItemText(box, IDC_MSGBOX_TEXT);
+        std::string told;
+        nextStart(other, &told);
+        EXPECT_EQ("", told) << "a second program told the first's repair";
+        ASSERT_TRUE(IsWindow(box)) << "the first's box went";
+        TerminateProcess(first.Handle(), 1);
+        DWORD code = 0;
+        first.CloseAndWait(nullptr, &code);
+    }
+    EXPECT_EQ(kOldPage, ReadText(site + "news.html"));
+    std::string told;
+    nextStart(other, &told);
+    EXPECT_NE(std::string::npos, told.find("news.html")) << "the killed start's repair was not told: " << told;
+    nextStart(own.Root(), &told);
+    EXPECT_EQ("", told) << "told again";
+}

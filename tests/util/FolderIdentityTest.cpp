@@ -25,6 +25,7 @@
 #include "util/FileSystem.h"
 #include "util/InstallationKey.h"
 #include "util/RepairSteps.h"
+#include "util/ReplacingWriter.h"
 
 #ifdef _WIN32
 #include <windows.h>
@@ -400,7 +401,7 @@ TEST(FolderIdentity, AFolderThatKeepsNoTimeIsToldByTheSavesFilesAtTheirNames) {
 
 // A journal read under another name than the one its commit gave it (a copy beside it, one renamed
 // by hand), in its folder or in that folder renamed, is not that commit's: nothing there changes,
-// and it is named as left as found. (Under its own name in its renamed folder it is the commit's:
+// it is named as left as found, and it holds back none of the files it names. (Under its own name in its renamed folder it is the commit's:
 // put right where it is now.)
 TEST(FolderIdentity, AJournalUnderAnotherNameChangesNothing) {
     const struct {
@@ -441,6 +442,9 @@ TEST(FolderIdentity, AJournalUnderAnotherNameChangesNothing) {
         EXPECT_EQ(FolderSnapshot(folder) == before, c.journalRenamed) << c.label;
         EXPECT_EQ(named, c.journalRenamed) << c.label;
         EXPECT_EQ(FileSystem::Exists(journal), c.journalRenamed) << c.label;
+        // Nor does it hold back the files it names: a save writes them.
+        for (const char* each : kNames)
+            EXPECT_FALSE(FileSystem::HeldBack(folder + "\\" + each)) << c.label << ": " << each;
     }
 }
 
