@@ -614,6 +614,10 @@ CString RepairFileList(const Repair& repair, std::size_t room) {
     }
     for (const CString& journal : repair.unreached)
         AddOnce(unreached, FolderOf(journal));
+    // A folder found where it is now is told once, however many of its journals were found there.
+    std::vector<CString> moved;
+    for (const auto& found : repair.foundMoved)
+        AddOnce(moved, "Found where it is now: " + FolderOf(found.second) + " (it was " + FolderOf(found.first) + ")");
     const auto text = [&](std::size_t most, std::size_t reads) {
         CString all;
         const auto add = [&all](const CString& line) { all += (all.IsEmpty() ? CString() : CString("\n")) + line; };
@@ -630,8 +634,8 @@ CString RepairFileList(const Repair& repair, std::size_t room) {
         for (const CString& folder : unreached)
             add(Among(repair.otherThere, folder) ? words.otherStands + folder
                                                  : "Not found where it was expected: " + folder);
-        for (const auto& found : repair.foundMoved)
-            add("Found where it is now: " + FolderOf(found.second) + " (it was " + FolderOf(found.first) + ")");
+        for (const CString& line : moved)
+            add(line);
         if (!repair.left.empty())
             add(WhyLeft(repair.why, words));
         if (!unreached.empty())

@@ -1798,7 +1798,9 @@ TEST(BarSaveJournal, EachRepairsBoxSaysOnlyWhatIsTrue) {
               r.commit = "c1";
               r.acted = true;
               r.read = {reading(moved, {"mybar_off.qtw"})};
-              r.foundMoved = {{(project + "\\mybar_off.qtw.~jnl1-2").c_str(), (moved + "\\mybar_off.qtw.~jnl1-2").c_str()}};
+              // Both of the project's journals were found there: the folder is told once.
+              r.foundMoved = {{(project + "\\mybar_off.qtw.~jnl1-2").c_str(), (moved + "\\mybar_off.qtw.~jnl1-2").c_str()},
+                              {(project + "\\QTWTypes.twt.~jnl1-3").c_str(), (moved + "\\QTWTypes.twt.~jnl1-3").c_str()}};
               return r;
           }()},
          720,
@@ -1897,6 +1899,15 @@ TEST(BarSaveJournal, EachRepairsBoxSaysOnlyWhatIsTrue) {
         }
         // Every path as the user can copy it.
         EXPECT_EQ(list.find("\\ "), std::string::npos) << row.name << ": " << list;
+        // No line twice.
+        std::vector<std::string> lines;
+        for (std::size_t at = 0; at <= list.size();) {
+            const std::size_t end = std::min(list.find('\n', at), list.size());
+            const std::string line = list.substr(at, end - at);
+            EXPECT_EQ(std::count(lines.begin(), lines.end(), line), 0) << row.name << ": twice \"" << line << "\" in\n" << list;
+            lines.push_back(line);
+            at = end + 1;
+        }
     }
 }
 
